@@ -1,0 +1,6 @@
+#include "support/TestSupport.h"
+
+juce::File testHomeFolder()
+{
+    return juce::File (juce::SystemStats::getEnvironmentVariable ("HOME", {}));
+}

@@ -1,0 +1,266 @@
+#include "HeadlessHost.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <X11/Xlib.h>
+
+namespace velkhost
+{
+    namespace
+    {
+        // Without a window manager Xlib's default handler exits on a missing atom.
+        int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
+
+        struct HostPlayHead : public juce::AudioPlayHead
+        {
+            Transport transport;
+
+            juce::Optional<PositionInfo> getPosition() const override
+            {
+                if (! transport.hasPosition)
+                    return {};
+                PositionInfo info;
+                info.setBpm (transport.bpm);
+                info.setPpqPosition (transport.ppqPosition);
+                info.setIsPlaying (transport.playing);
+                return info;
+            }
+        };
+    }
+
+    void initialise()
+    {
+        static bool started = false;
+        if (started)
+            return;
+        started = true;
+        XInitThreads();
+        XSetErrorHandler (ignoreXErrors);
+        juce::initialiseJuce_GUI();
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    }
+
+    void pumpMessages (int milliseconds)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    struct Plugin::Impl
+    {
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        HostPlayHead playHead;
+        int blockSize = 512;
+        int channels = 2;
+        bool doublePrecision = false;
+        juce::MidiBuffer midi;
+    };
+
+    Plugin::Plugin (std::unique_ptr<Impl> i) : impl (std::move (i)) {}
+    Plugin::~Plugin()
+    {
+        if (impl->instance != nullptr)
+            impl->instance->releaseResources();
+        impl->instance.reset();
+        pumpMessages (10);
+    }
+
+    std::unique_ptr<Plugin> Plugin::load (const std::string& bundlePath, double sampleRate, int blockSize,
+                                          std::string& error)
+    {
+        initialise();
+
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile (types, juce::File (bundlePath).getFullPathName());
+        if (types.isEmpty())
+        {
+            error = "no VST3 plug-in found in " + bundlePath;
+            return nullptr;
+        }
+
+        juce::String message;
+        auto instance = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, message);
+        if (instance == nullptr)
+        {
+            error = message.toStdString();
+            return nullptr;
+        }
+
+        auto impl = std::make_unique<Impl>();
+        impl->instance = std::move (instance);
+        impl->instance->setPlayHead (&impl->playHead);
+        std::unique_ptr<Plugin> plugin (new Plugin (std::move (impl)));
+        plugin->prepare (sampleRate, blockSize);
+        return plugin;
+    }
+
+    std::string Plugin::name() const { return impl->instance->getName().toStdString(); }
+    int Plugin::numParameters() const { return impl->instance->getParameters().size(); }
+
+    Parameter Plugin::parameter (int index) const
+    {
+        Parameter p;
+        auto* param = impl->instance->getParameters()[index];
+        if (param == nullptr)
+            return p;
+        p.index = index;
+        p.name = param->getName (256).toStdString();
+        p.value = param->getValue();
+        p.text = param->getCurrentValueAsText().toStdString();
+        p.defaultValue = param->getDefaultValue();
+        p.numSteps = param->getNumSteps();
+        return p;
+    }
+
+    std::vector<Parameter> Plugin::parameters() const
+    {
+        std::vector<Parameter> result;
+        for (int i = 0; i < numParameters(); ++i)
+            result.push_back (parameter (i));
+        return result;
+    }
+
+    int Plugin::bypassParameterIndex() const
+    {
+        auto* bypass = impl->instance->getBypassParameter();
+        return bypass != nullptr ? impl->instance->getParameters().indexOf (bypass) : -1;
+    }
+
+    void Plugin::setParameter (int index, float normalised)
+    {
+        if (auto* param = impl->instance->getParameters()[index])
+        {
+            param->beginChangeGesture();
+            param->setValueNotifyingHost (normalised);
+            param->endChangeGesture();
+        }
+    }
+
+    std::string Plugin::textForValue (int index, float normalised) const
+    {
+        auto* param = impl->instance->getParameters()[index];
+        return param != nullptr ? param->getText (normalised, 256).toStdString() : std::string();
+    }
+
+    float Plugin::valueForText (int index, const std::string& text) const
+    {
+        auto* param = impl->instance->getParameters()[index];
+        return param != nullptr ? param->getValueForText (juce::String (text)) : 0.0f;
+    }
+
+    bool Plugin::supportsDoublePrecision() const { return impl->instance->supportsDoublePrecisionProcessing(); }
+
+    static juce::AudioChannelSet setFor (int channels)
+    {
+        return channels == 1 ? juce::AudioChannelSet::mono()
+             : channels == 2 ? juce::AudioChannelSet::stereo()
+                             : juce::AudioChannelSet::discreteChannels (channels);
+    }
+
+    bool Plugin::isLayoutSupported (int inputChannels, int outputChannels) const
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (inputChannels > 0 ? setFor (inputChannels) : juce::AudioChannelSet::disabled());
+        layout.outputBuses.add (setFor (outputChannels));
+        return impl->instance->checkBusesLayoutSupported (layout);
+    }
+
+    bool Plugin::prepare (double sampleRate, int blockSize, int channels, bool doublePrecision)
+    {
+        auto& instance = *impl->instance;
+        instance.releaseResources();
+
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (setFor (channels));
+        layout.outputBuses.add (setFor (channels));
+        if (! instance.setBusesLayout (layout))
+            return false;
+
+        impl->blockSize = blockSize;
+        impl->channels = channels;
+        impl->doublePrecision = doublePrecision && instance.supportsDoublePrecisionProcessing();
+        instance.setProcessingPrecision (impl->doublePrecision ? juce::AudioProcessor::doublePrecision
+                                                               : juce::AudioProcessor::singlePrecision);
+        instance.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        instance.prepareToPlay (sampleRate, blockSize);
+        return true;
+    }
+
+    template <typename Sample>
+    static void processWith (Plugin::Impl& impl, std::vector<std::vector<Sample>>& channels)
+    {
+        const int numChannels = (int) channels.size();
+        const int total = numChannels > 0 ? (int) channels[0].size() : 0;
+        std::vector<Sample*> pointers ((size_t) juce::jmax (numChannels, impl.channels));
+        std::vector<Sample> spare ((size_t) impl.blockSize);
+
+        for (int offset = 0; offset < total; offset += impl.blockSize)
+        {
+            const int n = juce::jmin (impl.blockSize, total - offset);
+            for (size_t c = 0; c < pointers.size(); ++c)
+                pointers[c] = (int) c < numChannels ? channels[c].data() + offset : spare.data();
+            juce::AudioBuffer<Sample> buffer (pointers.data(), (int) pointers.size(), n);
+            impl.midi.clear();
+            impl.instance->processBlock (buffer, impl.midi);
+        }
+    }
+
+    void Plugin::process (std::vector<std::vector<float>>& channels)
+    {
+        if (impl->doublePrecision)
+            prepare (impl->instance->getSampleRate(), impl->blockSize, impl->channels, false);
+        processWith (*impl, channels);
+    }
+
+    void Plugin::process (std::vector<std::vector<double>>& channels)
+    {
+        if (! impl->doublePrecision)
+            prepare (impl->instance->getSampleRate(), impl->blockSize, impl->channels, true);
+        processWith (*impl, channels);
+    }
+
+    void Plugin::setTransport (const Transport& transport) { impl->playHead.transport = transport; }
+
+    int Plugin::latencySamples() const { return impl->instance->getLatencySamples(); }
+
+    std::vector<unsigned char> Plugin::saveState() const
+    {
+        juce::MemoryBlock block;
+        impl->instance->getStateInformation (block);
+        auto* bytes = static_cast<const unsigned char*> (block.getData());
+        return { bytes, bytes + block.getSize() };
+    }
+
+    void Plugin::restoreState (const std::vector<unsigned char>& state)
+    {
+        impl->instance->setStateInformation (state.data(), (int) state.size());
+    }
+
+    std::vector<unsigned char> Plugin::saveProcessorState() const
+    {
+        const auto state = saveState();
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.data(), (int) state.size()))
+        {
+            if (auto* component = xml->getChildByName ("IComponent"))
+            {
+                juce::MemoryBlock block;
+                if (block.fromBase64Encoding (component->getAllSubText()))
+                {
+                    auto* bytes = static_cast<const unsigned char*> (block.getData());
+                    return { bytes, bytes + block.getSize() };
+                }
+            }
+        }
+        return {};
+    }
+
+    void Plugin::restoreProcessorState (const std::vector<unsigned char>& block)
+    {
+        juce::XmlElement state ("VST3PluginState");
+        juce::MemoryBlock data (block.data(), block.size());
+        state.createNewChildElement ("IComponent")->addTextElement (data.toBase64Encoding());
+        juce::MemoryBlock wrapped;
+        juce::AudioProcessor::copyXmlToBinary (state, wrapped);
+        impl->instance->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// A headless VST3 host for tests and smoke checks. Loads a .vst3 bundle through the framework's
+// own VST3 hosting; the interface is plain C++ so that callers never share the plug-in's copy of
+// the framework. Call everything from the thread that called initialise() (the message thread).
+namespace velkhost
+{
+    // Starts the framework once for this process; the calling thread becomes the message thread.
+    void initialise();
+
+    // Runs the message loop for about this long (timers, async calls, the plug-in's run loop).
+    void pumpMessages (int milliseconds);
+
+    struct Parameter
+    {
+        int index = 0;
+        std::string name;
+        std::string text;     // the value as the plug-in shows it
+        float value = 0.0f;   // normalised 0..1
+        float defaultValue = 0.0f;
+        int numSteps = 0;
+    };
+
+    struct Transport
+    {
+        bool hasPosition = false;
+        double bpm = 120.0;
+        double ppqPosition = 0.0;
+        bool playing = false;
+    };
+
+    class Plugin
+    {
+    public:
+        // Loads the bundle and prepares it for stereo at the given rate and block size.
+        static std::unique_ptr<Plugin> load (const std::string& bundlePath, double sampleRate, int blockSize,
+                                             std::string& error);
+        ~Plugin();
+
+        std::string name() const;
+        int numParameters() const;
+        Parameter parameter (int index) const;
+        std::vector<Parameter> parameters() const;
+        int bypassParameterIndex() const; // -1 when the plug-in names none
+        void setParameter (int index, float normalised);
+        std::string textForValue (int index, float normalised) const;
+        float valueForText (int index, const std::string& text) const;
+
+        bool supportsDoublePrecision() const;
+        bool isLayoutSupported (int inputChannels, int outputChannels) const;
+        bool prepare (double sampleRate, int blockSize, int channels = 2, bool doublePrecision = false);
+        void process (std::vector<std::vector<float>>& channels);
+        void process (std::vector<std::vector<double>>& channels);
+        void setTransport (const Transport& transport);
+
+        int latencySamples() const;
+
+        // The host-level state, as a session stores it.
+        std::vector<unsigned char> saveState() const;
+        void restoreState (const std::vector<unsigned char>& state);
+
+        // The plug-in's own state block (what its getStateInformation writes).
+        std::vector<unsigned char> saveProcessorState() const;
+        void restoreProcessorState (const std::vector<unsigned char>& block);
+
+        struct Impl;
+
+    private:
+        explicit Plugin (std::unique_ptr<Impl>);
+        std::unique_ptr<Impl> impl;
+    };
+}
