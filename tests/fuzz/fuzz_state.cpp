@@ -1,0 +1,62 @@
+// Fuzz target: the plug-in state a host hands back (setStateInformation), any bytes.
+// Properties: nothing crashes; every parameter stays finite and in range; the counter moves
+// once per call; the state saved after any restore is accepted again and restores the same
+// settings.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/PluginProcessor.h"
+#include "fuzz/FuzzSupport.h"
+
+namespace
+{
+    PluginProcessor* processor = nullptr;
+
+    std::vector<float> normalisedValues()
+    {
+        std::vector<float> values;
+        for (auto* parameter : processor->getParameters())
+        {
+            const float v = parameter->getValue();
+            FUZZ_CHECK (std::isfinite (v) && v >= 0.0f && v <= 1.0f);
+            values.push_back (v);
+        }
+        return values;
+    }
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    initialiseFuzzProcess();
+    processor = new PluginProcessor(); // lives for the whole run
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    if (size > (1u << 20))
+        return 0;
+
+    const int count = processor->stateChangeCount.load();
+    processor->setStateInformation (data, (int) size);
+    FUZZ_CHECK (processor->stateChangeCount.load() == count + 1);
+    const auto restored = normalisedValues();
+    const auto name = processor->getLoadedPresetName();
+
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+    FUZZ_CHECK (saved.getSize() >= 9 && saved.getSize() <= 65536);
+
+    processor->setStateInformation (saved.getData(), (int) saved.getSize());
+    const auto again = normalisedValues();
+    for (size_t i = 0; i < restored.size(); ++i)
+        FUZZ_CHECK (std::abs (again[i] - restored[i]) <= 1.0e-6f);
+    FUZZ_CHECK (processor->getLoadedPresetName() == name);
+
+    juce::MemoryBlock savedAgain;
+    processor->getStateInformation (savedAgain);
+    FUZZ_CHECK (savedAgain == saved);
+    return 0;
+}
