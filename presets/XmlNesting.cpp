@@ -550,7 +550,7 @@ int xmlNestingDepth (const void* bytes, size_t numBytes)
         return 0;
 
     auto* data = static_cast<const char*> (bytes);
-    juce::String text;
+    auto numTextBytes = (int) juce::jmin (numBytes, (size_t) std::numeric_limits<int>::max());
 
     // A binary XML block: the framework parses min(size - 8, length) bytes after the header.
     if (numBytes > 8 && juce::ByteOrder::littleEndianInt (data) == 0x21324356)
@@ -560,12 +560,15 @@ int xmlNestingDepth (const void* bytes, size_t numBytes)
         if (length <= 0)
             return 0;
 
-        text = juce::String::fromUTF8 (data + 8, juce::jmin ((int) (numBytes - 8), length));
-    }
-    else
-    {
-        text = juce::String::fromUTF8 (data, (int) juce::jmin (numBytes, (size_t) std::numeric_limits<int>::max()));
+        data += 8;
+        numTextBytes = juce::jmin ((int) (numBytes - 8), length);
     }
 
+    // The framework's character pointer steps over as many bytes as a lead byte announces, so
+    // on broken UTF-8 its parser (and this walk) can run past the end of the text.
+    if (! juce::CharPointer_UTF8::isValidString (data, numTextBytes))
+        return unboundedDepth;
+
+    const auto text = juce::String::fromUTF8 (data, numTextBytes);
     return NestingWalker (text.getCharPointer()).documentDepth();
 }

@@ -5,7 +5,8 @@
 // Deepest element nesting that the framework's XML parser would reach on these bytes (a binary
 // XML block or plain XML text). Comments, CDATA, processing instructions, declarations and
 // quoted attribute values open no level. A document type with an internal subset can expand
-// entities into any nesting and counts as unbounded (the largest int). Any thread.
+// entities into any nesting and counts as unbounded (the largest int), and so does text that is
+// not valid UTF-8, which the parser would read past its end. Any thread.
 int xmlNestingDepth (const void* bytes, size_t numBytes);
 
 // Deepest nesting a preset file or a plug-in state may have.
