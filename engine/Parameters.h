@@ -57,3 +57,11 @@ juce::String generalNumberText(float value, const juce::String& suffix); // 12.5
 
 // The number parser of the float parameters: the leading number of the trimmed text (0 without one).
 float parseLeadingNumber(const juce::String& text);
+
+// The text with every exponent of more than nine significant digits written as 999999999. The
+// framework's number reader sums exponent digits in an int that longer exponents overflow
+// (1e4294967297 would read as 10); the value read is otherwise unchanged. Any thread.
+juce::String withSaturatedExponents(const juce::String& text);
+
+// juce::String::getDoubleValue of the text, for any exponent. Any thread.
+double leadingDoubleValue(const juce::String& text);

@@ -12,7 +12,7 @@ std::function<float (const juce::String&)> finiteOnly (std::function<float (cons
 {
     return [parse = std::move (parse), &current] (const juce::String& text)
     {
-        const float v = parse ? parse (text) : (float) text.trim().getDoubleValue();
+        const float v = parse ? parse (text) : parseLeadingNumber (text);
         if (std::isfinite (v))
             return v;
         const float fallback = current.load();

@@ -39,7 +39,7 @@ namespace
 
     bool parsesToNonFinite (const juce::String& text)
     {
-        const double v = text.trim().getDoubleValue();
+        const double v = leadingDoubleValue (text.trim());
         return ! std::isfinite (v) || ! std::isfinite ((float) v);
     }
 
@@ -55,8 +55,13 @@ namespace
             if (! parameterIDs.contains (id))
                 continue;
             present.addIfNotAlreadyThere (id);
-            if (child->hasAttribute ("value") && parsesToNonFinite (child->getStringAttribute ("value")))
+            if (! child->hasAttribute ("value"))
+                continue;
+            const auto value = child->getStringAttribute ("value");
+            if (parsesToNonFinite (value))
                 child->removeAttribute ("value");
+            else if (const auto safe = withSaturatedExponents (value); safe != value)
+                child->setAttribute ("value", safe); // the framework reads the value text itself
         }
 
         for (const auto& id : parameterIDs)

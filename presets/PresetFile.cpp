@@ -175,7 +175,7 @@ bool readPresetFile (const juce::File& file, PresetData& out)
             if (id.isEmpty() || ! child->hasAttribute ("value"))
                 continue;
 
-            const auto value = child->getStringAttribute ("value").getDoubleValue();
+            const auto value = leadingDoubleValue (child->getStringAttribute ("value"));
 
             if (std::isfinite (value))
                 preset.params[id] = (float) value;
@@ -306,7 +306,7 @@ int defaultPresetWidth()
         if (! child->getTagName().equalsIgnoreCase (VelkStrings::extraTag) || child->getStringAttribute ("id") != widthId)
             continue;
 
-        const auto value = child->getStringAttribute ("value").getDoubleValue();
+        const auto value = leadingDoubleValue (child->getStringAttribute ("value"));
 
         if (! std::isfinite (value))
             return 0;
