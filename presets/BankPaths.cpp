@@ -55,6 +55,11 @@ juce::String favouriteKey (const juce::File& file)
     return relative;
 }
 
+juce::File fileInFolder (const juce::File& folder, const juce::String& fileName)
+{
+    return folder.getChildFile ("./" + fileName);
+}
+
 juce::File keyToFile (const juce::String& key)
 {
     if (key.isEmpty() || key.startsWith ("..") || key.startsWithChar ('/'))

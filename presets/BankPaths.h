@@ -24,6 +24,11 @@ juce::String favouriteKey (const juce::File& file);
 // ".." segment or one that resolves outside the bank root. Any thread.
 juce::File keyToFile (const juce::String& key);
 
+// The file of that name directly inside a folder. Unlike juce::File::getChildFile, a name
+// that starts with "~" stays in the folder instead of naming a path under a home folder.
+// Any thread.
+juce::File fileInFolder (const juce::File& folder, const juce::String& fileName);
+
 // Creates a folder with its missing parents; the framework's result. Message thread.
 juce::Result createBankFolder (const juce::File& folder);
 

@@ -213,7 +213,7 @@ SaveCheck checkSaveConflicts (const juce::File& loadedFile, juce::int64 loadedTi
             return check;
         }
 
-        const auto target = loadedFile.getParentDirectory().getChildFile (fileName);
+        const auto target = fileInFolder (loadedFile.getParentDirectory(), fileName);
 
         if (target.getFullPathName() == loadedFile.getFullPathName())
         {
@@ -237,7 +237,7 @@ SaveCheck checkSaveConflicts (const juce::File& loadedFile, juce::int64 loadedTi
         return check;
     }
 
-    const auto target = folder.getChildFile (fileName);
+    const auto target = fileInFolder (folder, fileName);
 
     if (loadedFile.getFullPathName().isNotEmpty() && target == loadedFile)
     {
