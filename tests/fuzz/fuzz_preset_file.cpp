@@ -1,0 +1,59 @@
+// Fuzz target: a preset file with any content (readPresetXml, readPresetFile).
+// Properties: nothing crashes; a failed read leaves the target untouched; a read preset
+// holds only finite values and, written back, reads back the same.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+
+#include "fuzz/FuzzSupport.h"
+#include "presets/PresetFile.h"
+
+namespace
+{
+    juce::File folder;
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    initialiseFuzzProcess();
+    folder = fuzzHomeFolder().getChildFile ("files");
+    folder.createDirectory();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    if (size > (1u << 20) + 16)
+        return 0;
+
+    const auto file = folder.getChildFile ("Input.VELKPreset");
+    FUZZ_CHECK (file.replaceWithData (data, size));
+
+    const auto xml = readPresetXml (file);
+
+    PresetData sentinel;
+    sentinel.name = "untouched";
+    sentinel.params["x"] = 1.0f;
+    auto preset = sentinel;
+    const bool read = readPresetFile (file, preset);
+    FUZZ_CHECK (read == (xml != nullptr && xml->getTagName().equalsIgnoreCase ("VELK")));
+
+    if (! read)
+    {
+        FUZZ_CHECK (preset.name == sentinel.name && preset.params == sentinel.params);
+        return 0;
+    }
+
+    FUZZ_CHECK (preset.name == "Input");
+    for (const auto& [id, value] : preset.params)
+        FUZZ_CHECK (id.isNotEmpty() && std::isfinite (value));
+
+    const auto copy = folder.getChildFile ("Copy.VELKPreset");
+    FUZZ_CHECK (writePresetFile (copy, preset));
+    PresetData back;
+    FUZZ_CHECK (readPresetFile (copy, back));
+    FUZZ_CHECK (back.params == preset.params);
+    FUZZ_CHECK (back.description == preset.description);
+    FUZZ_CHECK (back.tags == preset.tags);
+    return 0;
+}
