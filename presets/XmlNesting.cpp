@@ -470,6 +470,14 @@ namespace
                 }
             }
 
+            // Nothing read: the framework's child loop comes back to this same place for ever (a
+            // processing instruction followed by text does it), so such a document never parses.
+            if (input == preWhitespaceInput)
+            {
+                unbounded = true;
+                return Children::end;
+            }
+
             return Children::next;
         }
 

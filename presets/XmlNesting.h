@@ -5,8 +5,9 @@
 // Deepest element nesting that the framework's XML parser would reach on these bytes (a binary
 // XML block or plain XML text). Comments, CDATA, processing instructions, declarations and
 // quoted attribute values open no level. A document type with an internal subset can expand
-// entities into any nesting and counts as unbounded (the largest int), and so does text that is
-// not valid UTF-8, which the parser would read past its end. Any thread.
+// entities into any nesting and counts as unbounded (the largest int), and so do text that is not
+// valid UTF-8, which the parser would read past its end, and a document on which the parser
+// would never return. Any thread.
 int xmlNestingDepth (const void* bytes, size_t numBytes);
 
 // Deepest nesting a preset file or a plug-in state may have.
