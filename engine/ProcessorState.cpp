@@ -1,6 +1,7 @@
 #include "engine/PluginProcessor.h"
 
 #include <cmath>
+#include <vector>
 
 #include "engine/Parameters.h"
 #include "presets/BankPaths.h"
@@ -35,6 +36,48 @@ namespace
                 xml.removeChildElement (child, true);
             child = next;
         }
+    }
+
+    // The framework's XML and value-tree code searches attributes one by one, so an element
+    // with thousands of them costs seconds; no state of ours has more than a handful.
+    constexpr int maxAttributesPerElement = 64;
+
+    // An element may repeat an attribute. The restore reads the first copy, but the saved XML
+    // would write the last one, so a restored state would not save what it restored. Keeps only
+    // the first copy of each attribute, on every element; false (nothing kept) when an element
+    // has more attributes than any state of ours.
+    bool keepFirstAttributes (juce::XmlElement& root)
+    {
+        std::vector<juce::XmlElement*> pending { &root };
+        while (! pending.empty())
+        {
+            auto* element = pending.back();
+            pending.pop_back();
+
+            const int count = element->getNumAttributes();
+            if (count > maxAttributesPerElement)
+                return false;
+
+            juce::StringArray names, values;
+            for (int i = 0; i < count; ++i)
+            {
+                if (names.contains (element->getAttributeName (i)))
+                    continue;
+                names.add (element->getAttributeName (i));
+                values.add (element->getAttributeValue (i));
+            }
+
+            if (names.size() < count)
+            {
+                element->removeAllAttributes();
+                for (int i = 0; i < names.size(); ++i)
+                    element->setAttribute (names[i], values[i]);
+            }
+
+            for (auto* child : element->getChildIterator())
+                pending.push_back (child);
+        }
+        return true;
     }
 
     bool parsesToNonFinite (const juce::String& text)
@@ -97,7 +140,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
         && xmlNestingDepth (data, (size_t) sizeInBytes) <= maxStateNesting)
     {
         xml = getXmlFromBinary (data, sizeInBytes);
-        if (xml != nullptr && ! xml->getTagName().equalsIgnoreCase (VelkStrings::treeType))
+        if (xml != nullptr && (! xml->getTagName().equalsIgnoreCase (VelkStrings::treeType) || ! keepFirstAttributes (*xml)))
             xml.reset();
     }
 

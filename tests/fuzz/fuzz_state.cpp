@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "engine/PluginProcessor.h"
@@ -52,7 +53,17 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     processor->setStateInformation (saved.getData(), (int) saved.getSize());
     const auto again = normalisedValues();
     for (size_t i = 0; i < restored.size(); ++i)
-        FUZZ_CHECK (std::abs (again[i] - restored[i]) <= 1.0e-6f);
+    {
+        if (std::abs (again[i] - restored[i]) > 1.0e-6f)
+        {
+            std::fprintf (stderr, "%s: %g restored as %g from the saved state\n%s\n",
+                          processor->getParameters()[(int) i]->getName (64).toRawUTF8(),
+                          (double) restored[i], (double) again[i],
+                          juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8,
+                                                  (int) saved.getSize() - 9).toRawUTF8());
+            FUZZ_CHECK (std::abs (again[i] - restored[i]) <= 1.0e-6f);
+        }
+    }
     FUZZ_CHECK (processor->getLoadedPresetName() == name);
 
     juce::MemoryBlock savedAgain;
