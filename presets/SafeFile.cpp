@@ -111,6 +111,10 @@ bool writeFileSafely (const juce::File& file, const juce::XmlElement& xml)
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (xml, block);
 
+    // A file the readers would refuse is not written: the old one stays readable.
+    if ((juce::int64) block.getSize() > maxPresetFileBytes)
+        return false;
+
     struct stat target {};
     const bool targetExists = ::stat (file.getFullPathName().toRawUTF8(), &target) == 0 && S_ISREG (target.st_mode);
 

@@ -22,7 +22,8 @@ bool isWritableFile (const juce::File& file);
 
 // Writes the XML as the framework's binary block through a temporary file "<name>_temp<hex>"
 // beside the target, flushed and size-checked, which then replaces the target atomically. On
-// every failure the target is left byte-identical and no temporary file remains.
+// every failure the target is left byte-identical and no temporary file remains. A block larger
+// than maxPresetFileBytes, which no reader would take, is not written.
 bool writeFileSafely (const juce::File& file, const juce::XmlElement& xml);
 
 // Renames from to to; never replaces an existing item (a rename differing only in letter case

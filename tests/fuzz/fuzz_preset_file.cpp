@@ -48,8 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     for (const auto& [id, value] : preset.params)
         FUZZ_CHECK (id.isNotEmpty() && std::isfinite (value));
 
+    // Written back (unless it grew past what a reader takes, when nothing is written), it
+    // reads back the same.
     const auto copy = folder.getChildFile ("Copy.VELKPreset");
-    FUZZ_CHECK (writePresetFile (copy, preset));
+    copy.deleteFile();
+    if (! writePresetFile (copy, preset))
+    {
+        FUZZ_CHECK (! copy.exists());
+        return 0;
+    }
     PresetData back;
     FUZZ_CHECK (readPresetFile (copy, back));
     FUZZ_CHECK (back.params == preset.params);
