@@ -175,10 +175,11 @@ bool readPresetFile (const juce::File& file, PresetData& out)
             if (id.isEmpty() || ! child->hasAttribute ("value"))
                 continue;
 
-            const auto value = leadingDoubleValue (child->getStringAttribute ("value"));
+            // Finite as a double is not enough: 5e38 is infinite once stored as a float.
+            const auto value = (float) leadingDoubleValue (child->getStringAttribute ("value"));
 
             if (std::isfinite (value))
-                preset.params[id] = (float) value;
+                preset.params[id] = value;
         }
         else if (child->getTagName().equalsIgnoreCase (VelkStrings::extraTag))
         {
