@@ -245,7 +245,11 @@ namespace velkhost
 
     std::vector<unsigned char> Plugin::saveProcessorState() const
     {
-        const auto state = saveState();
+        return processorStateOf (saveState());
+    }
+
+    std::vector<unsigned char> Plugin::processorStateOf (const std::vector<unsigned char>& state)
+    {
         if (auto xml = juce::AudioProcessor::getXmlFromBinary (state.data(), (int) state.size()))
         {
             if (auto* component = xml->getChildByName ("IComponent"))

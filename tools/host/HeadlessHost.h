@@ -6,7 +6,9 @@
 
 // A headless VST3 host for tests and smoke checks. Loads a .vst3 bundle through the framework's
 // own VST3 hosting; the interface is plain C++ so that callers never share the plug-in's copy of
-// the framework. Call everything from the thread that called initialise() (the message thread).
+// the framework. Call everything from the thread that called initialise() (the message thread),
+// except what a host calls elsewhere too: process() on an audio thread (one per plug-in),
+// setParameter and the state calls on any thread.
 namespace velkhost
 {
     // Starts the framework once for this process; the calling thread becomes the message thread.
@@ -65,6 +67,9 @@ namespace velkhost
 
         // The plug-in's own state block (what its getStateInformation writes).
         std::vector<unsigned char> saveProcessorState() const;
+
+        // The plug-in's own state block inside a host-level state from saveState().
+        static std::vector<unsigned char> processorStateOf (const std::vector<unsigned char>& state);
         void restoreProcessorState (const std::vector<unsigned char>& block);
 
         struct Impl;

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Runs every fuzz target for a bounded time, all at once, from the committed seed corpus and
+# the kept regression inputs. Fails when a target finds a crash, a hang (over 1 s), an input
+# slower than 100 ms when run again alone, or an allocation of more than 8 MiB.
+#   scripts/fuzz.sh [seconds per target, default 45] [build dir, default build-asan]
+# The build dir must be a VELK_FUZZ build (scripts/test-sanitizers.sh makes one). Findings are
+# left in <build dir>/fuzz-work/<target>/artifacts; keep a fixed one under
+# tests/fuzz/regressions/<input>/ so that its replay test runs it from then on.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds="${1:-45}"
+build="${2:-build-asan}"
+work="$build/fuzz-work"
+slow_ms=100
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+# The longest input each target is given: the state one reaches past the 64 KiB limit.
+max_len_for() {
+    case "$1" in
+        fuzz_state) echo 70000 ;;
+        fuzz_preset_file|fuzz_xml_nesting) echo 16384 ;;
+        *) echo 4096 ;;
+    esac
+}
+
+targets=()
+for source in tests/fuzz/fuzz_*.cpp; do
+    targets+=("$(basename "$source" .cpp)")
+done
+
+rm -rf "$work"
+pids=()
+for target in "${targets[@]}"; do
+    input="${target#fuzz_}"
+    dir="$work/$target"
+    mkdir -p "$dir/corpus" "$dir/artifacts"
+    seeds=("tests/fuzz/corpus/$input")
+    [ -d "tests/fuzz/regressions/$input" ] && seeds+=("tests/fuzz/regressions/$input")
+    (
+        cd "$dir"
+        exec "../../tests/fuzz/$target" \
+            -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -malloc_limit_mb=8 \
+            -max_len="$(max_len_for "$target")" -report_slow_units=0.1 -print_final_stats=1 \
+            -artifact_prefix=artifacts/ corpus "${seeds[@]/#/../../../}"
+    ) > "$dir/log.txt" 2>&1 &
+    pids+=($!)
+done
+
+failed=0
+for i in "${!targets[@]}"; do
+    wait "${pids[$i]}" || true
+done
+
+printf '%-22s %12s %8s  %s\n' target inputs corpus findings
+for target in "${targets[@]}"; do
+    dir="$work/$target"
+    runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$dir/log.txt" | grep -o '[0-9]*$' || echo '?')"
+    corpus="$(find "$dir/corpus" -type f | wc -l)"
+    findings=()
+
+    for artifact in "$dir"/artifacts/*; do
+        [ -e "$artifact" ] || continue
+        name="$(basename "$artifact")"
+        case "$name" in
+            slow-unit-*)
+                # Slow while eight fuzzers share the machine; judged again alone.
+                ms="$("$build/tests/fuzz/$target" "$artifact" 2>&1 | sed -n 's/.*Executed .* in \([0-9]*\) ms/\1/p' | tail -1)"
+                if [ -n "$ms" ] && [ "$ms" -gt "$slow_ms" ]; then
+                    findings+=("slow ($ms ms): $artifact")
+                fi
+                ;;
+            *)
+                findings+=("$artifact")
+                ;;
+        esac
+    done
+
+    if ! grep -q 'Done [0-9]* runs' "$dir/log.txt" && [ ${#findings[@]} -eq 0 ]; then
+        findings+=("did not finish: $dir/log.txt")
+    fi
+
+    printf '%-22s %12s %8s  %s\n' "$target" "$runs" "$corpus" "${findings[*]:-none}"
+    [ ${#findings[@]} -eq 0 ] || failed=1
+done
+
+if [ "$failed" -ne 0 ]; then
+    echo "Fuzzing found problems; the logs are in $work/<target>/log.txt" >&2
+    exit 1
+fi

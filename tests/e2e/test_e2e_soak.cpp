@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e/E2ESupport.h"
+#include "soak/SoakDriver.h"
+
+namespace
+{
+    // The built bundle in the headless host, driven from the soak's threads as a host would.
+    struct HostedInstance
+    {
+        std::unique_ptr<velkhost::Plugin> plugin;
+
+        HostedInstance (double sampleRate, int blockSize, bool doublePrecision)
+            : plugin (loadBuiltPlugin (sampleRate, blockSize))
+        {
+            velkhost::Transport transport;
+            transport.hasPosition = true;
+            transport.bpm = 128.0;
+            transport.ppqPosition = 16.0;
+            transport.playing = true;
+            plugin->setTransport (transport);
+            plugin->prepare (sampleRate, blockSize, 2, doublePrecision);
+        }
+
+        void process (std::vector<std::vector<float>>& channels) { plugin->process (channels); }
+        void process (std::vector<std::vector<double>>& channels) { plugin->process (channels); }
+        int numParameters() const { return plugin->numParameters(); }
+        void setParameter (int index, float normalised) { plugin->setParameter (index, normalised); }
+
+        std::vector<std::string> texts() const
+        {
+            std::vector<std::string> result;
+            for (const auto& p : plugin->parameters())
+                result.push_back (p.text);
+            return result;
+        }
+
+        std::vector<unsigned char> saveState() { return plugin->saveState(); }
+        void restoreState (const std::vector<unsigned char>& state) { plugin->restoreState (state); }
+
+        std::string stateXml (const std::vector<unsigned char>& state) const
+        {
+            const auto own = velkhost::Plugin::processorStateOf (state);
+            return own.size() > 9 ? std::string (own.begin() + 8, own.end() - 1) : std::string();
+        }
+
+        void pollLikeEditor() { plugin->latencySamples(); }
+    };
+
+    double soakSeconds (double fallback)
+    {
+        const char* text = std::getenv ("VELK_SOAK_SECONDS");
+        return text != nullptr ? std::atof (text) : fallback;
+    }
+}
+
+TEST (BuiltBundleSoak, InstancesStayFiniteAndStatesRoundTrip)
+{
+    soak::Settings settings;
+    settings.seconds = soakSeconds (5.0);
+
+    std::vector<std::unique_ptr<HostedInstance>> owned;
+    std::vector<HostedInstance*> instances, mirrors;
+    for (int i = 0; i < 6; ++i)
+    {
+        const int slot = i % 3;
+        owned.push_back (std::make_unique<HostedInstance> (slot == 2 ? 96000.0 : 44100.0, settings.blockSize, slot % 2 == 1));
+        (i < 3 ? instances : mirrors).push_back (owned.back().get());
+    }
+
+    soak::Figures figures;
+    soak::run (settings, instances, mirrors, [] (int ms) { velkhost::pumpMessages (ms); }, figures);
+
+    std::cout << soak::summary (figures, instances.size()) << std::endl;
+    EXPECT_EQ (figures.nonFiniteBlocks.load(), 0);
+    for (const auto& failure : figures.failures)
+        ADD_FAILURE() << failure;
+    EXPECT_GT (figures.blocks.load(), 100);
+    EXPECT_GT (figures.roundTrips.load(), 10);
+    EXPECT_GT (figures.restores.load(), 3);
+}
