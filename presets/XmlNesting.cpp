@@ -11,6 +11,9 @@ namespace
     // Walks XML text the way the framework's XmlDocument does (same character pointer, same
     // skipping rules, same error paths), counting how deep its recursive element reader would go
     // instead of building elements. The walk itself is iterative, so no input can make it deep.
+    // Input the framework cannot finish (entities from an internal subset, which may refer to each
+    // other without end; text after a processing instruction, which makes it loop; a reference
+    // that runs it past the end of the text) counts as unbounded.
     class NestingWalker
     {
     public:
@@ -520,7 +523,16 @@ namespace
                     continue;
                 }
 
+                const auto before = input;
                 const auto step = readChildStep (level);
+
+                // A text step that ends where it began (text after a processing instruction) makes
+                // the framework's child loop spin for ever.
+                if (step == Children::next && input == before)
+                {
+                    unbounded = true;
+                    return;
+                }
 
                 if (step == Children::element)
                 {
