@@ -288,6 +288,17 @@ TEST_F (PresetFileTest, WriterOrdersParamsAndWritesStepDecimals)
     EXPECT_TRUE (fileText (file).contains ("<PARAM id=\"fine\" value=\"0.1000000014901161\"/>"));
 }
 
+TEST_F (PresetFileTest, WriterFailsWhenItsFolderCannotBeMade)
+{
+    const auto blocker = presetsRoot().getChildFile ("Blocked");
+    ASSERT_TRUE (blocker.replaceWithText ("a file, not a folder"));
+
+    PresetData preset;
+    preset.params["a"] = 1.0f;
+    EXPECT_FALSE (writePresetFile (blocker.getChildFile ("X.VELKPreset"), preset));
+    EXPECT_EQ (blocker.loadFileAsString(), "a file, not a folder");
+}
+
 TEST_F (PresetFileTest, NumberTexts)
 {
     EXPECT_EQ (decimalsOf ((double) 0.1f), 1);
