@@ -243,6 +243,9 @@ TEST_F (PresetFileTest, RefusedFilesLeaveTheTargetUntouched)
         { "65 levels behind a comment trick",
           writeXml ("Trick.VELKPreset", "<!-- " + juce::String::repeatedString ("</", 100) + " -->" + nested (65)) },
         { "over 1 MiB", writeXml ("Huge.VELKPreset", "<VELK>" + padding + "</VELK>") },
+        { "100000 levels of digit tags",
+          writeXml ("Digits.VELKPreset", "<VELK>" + juce::String::repeatedString ("<1>", 100000)) },
+        { "text after a processing instruction", writeXml ("Spin.VELKPreset", "<VELK><?p?>x</VELK>") },
     };
 
     for (const auto& [what, file] : cases)

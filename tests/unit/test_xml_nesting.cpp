@@ -69,12 +69,16 @@ TEST (XmlNesting, AgreesWithTheParsedTree)
     // Well-formed and malformed mixtures of the pieces the parser treats specially: wherever the
     // framework builds a tree, its depth never exceeds the measure.
     const juce::StringArray pieces { "<a>", "</a>", "<b/>", "<!--</a>-->", "<![CDATA[</a>]]>", "<?p /> ?>",
-                                     "<c x=\"/>\">", "</c>", "text", "&amp;", "&<d>;", "<e y='</a>'/>", "< f>", "</f>" };
+                                     "<c x=\"/>\">", "</c>", "text", "&amp;", "&<d>;", "<e y='</a>'/>", "< f>", "</f>",
+                                     "</", "<", ">", "/>", " x=\"", "\"", "'", "=", "<!x>", "&#x3c;", "&#60;",
+                                     "&lt;a&gt;", "<1>", " ", "&<g><h/>;" };
     juce::Random random (1234);
+    int parsed = 0;
 
-    for (int round = 0; round < 4000; ++round)
+    for (int round = 0; round < 20000; ++round)
     {
-        juce::String text = "<r>";
+        const juce::StringArray prologs { "", "<?xml version=\"1.0\"?> ", "<!DOCTYPE r> ", "<!-- c --> " };
+        juce::String text = prologs[random.nextInt (prologs.size())] + "<r>";
         const int count = random.nextInt (24);
         for (int i = 0; i < count; ++i)
             text << pieces[random.nextInt (pieces.size())];
@@ -88,8 +92,11 @@ TEST (XmlNesting, AgreesWithTheParsedTree)
         if (auto tree = juce::parseXML (text))
         {
             ASSERT_GE (measured, treeDepth (*tree)) << text;
+            ++parsed;
         }
     }
+
+    EXPECT_GT (parsed, 1000) << "enough of the mixtures parse to compare";
 }
 
 TEST (XmlNesting, ReadsTheTextOfABinaryBlock)
