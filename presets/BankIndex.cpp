@@ -4,9 +4,14 @@
 #include "presets/SearchFolding.h"
 #include "presets/BankPaths.h"
 #include "presets/PresetFile.h"
-#include "presets/SafeFile.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 BankIndex::BankIndex() : byPath (8)
 {
@@ -26,9 +31,48 @@ namespace
         return thread != nullptr && thread->threadShouldExit();
     }
 
-    juce::uint64 fingerprintOf (const juce::File& item, juce::int64 mtime)
+    // One visible child of a folder, as the walk sees it: the item itself, never a link's
+    // target.
+    struct FolderChild
     {
-        return (juce::uint64) item.getFullPathName().hashCode64() + (juce::uint64) mtime;
+        juce::File file;
+        juce::String name;
+        bool isFolder = false;
+        juce::int64 mtime = 0;   // ms since 1970, as fileTimeMs gives it
+    };
+
+    // Lists a folder's children in file-system order with one lstat each, leaving out dot
+    // names and symbolic links. (The framework's iterator costs three system calls per item and
+    // follows links.)
+    template <typename Visitor>
+    void forEachChild (const juce::File& folder, Visitor&& visit)
+    {
+        DIR* dir = opendir (folder.getFullPathName().toRawUTF8());
+        if (dir == nullptr)
+            return;
+
+        const auto prefix = folder.getFullPathName() + "/";
+
+        while (const auto* item = readdir (dir))
+        {
+            if (item->d_name[0] == '.')
+                continue;
+
+            struct stat info {};
+            if (fstatat (dirfd (dir), item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK (info.st_mode))
+                continue;
+
+            FolderChild child;
+            child.name = juce::String::fromUTF8 (item->d_name);
+            child.file = juce::File (prefix + child.name);
+            child.isFolder = S_ISDIR (info.st_mode);
+            child.mtime = (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) (info.st_mtim.tv_nsec / 1000000);
+
+            if (! visit (child))
+                break;
+        }
+
+        closedir (dir);
     }
 
     BankEntry makeEntry (const juce::File& file, juce::int64 mtime, const juce::String& folderKey,
@@ -71,58 +115,88 @@ namespace
                              int& budget)
     {
         juce::uint64 fingerprint = 0;
+        bool stopped = false;
 
-        for (const auto& child : juce::RangedDirectoryIterator (folder, false, "*",
-                                                                juce::File::findFilesAndDirectories
-                                                                  | juce::File::ignoreHiddenFiles))
+        forEachChild (folder, [&] (const FolderChild& child)
         {
             if (stopRequested (thread))
-                return 0;
+                return ! (stopped = true);
 
-            const auto& item = child.getFile();
-            const auto name = item.getFileName();
+            fingerprint += (juce::uint64) child.file.getFullPathName().hashCode64() + (juce::uint64) child.mtime;
 
-            if (name.startsWithChar ('.') || item.isSymbolicLink())
-                continue;
-
-            const auto mtime = fileTimeMs (item);
-            fingerprint += fingerprintOf (item, mtime);
-
-            if (child.isDirectory())
+            if (child.isFolder)
             {
-                const auto childKey = folderKey.isEmpty() ? name : folderKey + "/" + name;
-                fingerprint += scanFolder (item, childKey, thread, fresh, old, budget);
-
-                if (stopRequested (thread))
-                    return 0;
-
-                continue;
+                const auto childKey = folderKey.isEmpty() ? child.name : folderKey + "/" + child.name;
+                fingerprint += scanFolder (child.file, childKey, thread, fresh, old, budget);
+                return ! (stopped = stopRequested (thread));
             }
 
             if (fresh == nullptr
-                || ! item.hasFileExtension (VelkStrings::presetExtension)
-                || isTempFileName (item.getFileNameWithoutExtension()))
-                continue;
+                || ! child.file.hasFileExtension (VelkStrings::presetExtension)
+                || isTempFileName (child.file.getFileNameWithoutExtension()))
+                return true;
 
             if (old != nullptr)
             {
-                if (const auto* previous = old->find (item.getFullPathName()))
+                const auto* previous = old->find (child.file.getFullPathName());
+                if (previous != nullptr && previous->parsed && previous->mtime == child.mtime)
                 {
-                    if (previous->parsed && previous->mtime == mtime)
-                    {
-                        fresh->entries.push_back (*previous);
-                        continue;
-                    }
+                    fresh->entries.push_back (*previous);
+                    return true;
                 }
             }
 
             if (budget > 0 && stopRequested (thread))
-                return 0;
+                return ! (stopped = true);
 
-            fresh->entries.push_back (makeEntry (item, mtime, folderKey, *fresh, budget));
+            fresh->entries.push_back (makeEntry (child.file, child.mtime, folderKey, *fresh, budget));
+            return true;
+        });
+
+        return stopped ? 0 : fingerprint;
+    }
+
+    // Sorts the entries of a pass. Entries whose path the previous index holds keep its order
+    // (which is already sorted); only the new ones are sorted and then merged in, so a pass
+    // over an unchanged bank does n comparisons instead of n log n.
+    void sortEntries (std::vector<BankEntry>& entries, const BankIndex* old)
+    {
+        if (old == nullptr)
+        {
+            std::sort (entries.begin(), entries.end(), entryLess);
+            return;
         }
 
-        return fingerprint;
+        std::vector<std::pair<int, size_t>> known;   // old position, entry
+        std::vector<BankEntry> added;
+        known.reserve (entries.size());
+
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            const auto it = old->byPath.find (entries[i].path);
+            if (it != old->byPath.end())
+                known.emplace_back (it->second, i);
+            else
+                added.push_back (std::move (entries[i]));
+        }
+
+        std::sort (known.begin(), known.end());
+        std::sort (added.begin(), added.end(), entryLess);
+
+        std::vector<BankEntry> sorted;
+        sorted.reserve (entries.size());
+
+        auto next = added.begin();
+        for (const auto& k : known)
+        {
+            auto& entry = entries[k.second];
+            while (next != added.end() && entryLess (*next, entry))
+                sorted.push_back (std::move (*next++));
+            sorted.push_back (std::move (entry));
+        }
+
+        std::move (next, added.end(), std::back_inserter (sorted));
+        entries = std::move (sorted);
     }
 }
 
@@ -145,13 +219,16 @@ bool buildBankIndex (const juce::File& root, juce::Thread* thread,
     fresh.pending = 0;
     fresh.fingerprint = 0;
 
+    if (old != nullptr)
+        fresh.entries.reserve (old->entries.size());
+
     int budget = bankParseBudget;
     fresh.fingerprint = scanBankFolder (root, root, thread, &fresh, old, budget);
 
     if (stopRequested (thread))
         return false;
 
-    std::sort (fresh.entries.begin(), fresh.entries.end(), entryLess);
+    sortEntries (fresh.entries, old);
 
     fresh.byPath.reserve (fresh.entries.size());
     for (size_t i = 0; i < fresh.entries.size(); ++i)
@@ -172,17 +249,15 @@ juce::uint64 bankFingerprint()
 
 void collectSubfolders (const juce::File& folder, juce::StringArray& out)
 {
-    for (const auto& child : juce::RangedDirectoryIterator (folder, false, "*",
-                                                            juce::File::findDirectories
-                                                              | juce::File::ignoreHiddenFiles))
+    forEachChild (folder, [&out] (const FolderChild& child)
     {
-        const auto& sub = child.getFile();
-        if (sub.getFileName().startsWithChar ('.') || sub.isSymbolicLink())
-            continue;
-
-        out.add (sub.getFullPathName());
-        collectSubfolders (sub, out);
-    }
+        if (child.isFolder)
+        {
+            out.add (child.file.getFullPathName());
+            collectSubfolders (child.file, out);
+        }
+        return true;
+    });
 }
 
 bool isTempFileName (const juce::String& nameWithoutExtension)

@@ -179,6 +179,27 @@ TEST (BankScan, TouchingOneFileReparsesOnlyThatFile)
     EXPECT_NE (second->fingerprint, first->fingerprint);
 }
 
+TEST (BankScan, PassWithAPreviousIndexOrdersLikeAFreshOne)
+{
+    const auto root = presetsRoot();
+    for (auto name : { "Preset 1", "Preset 3", "Preset 10", "b/x", "B/y", "Q/1" })
+        writePreset (root.getChildFile (juce::String (name) + ".VELKPreset"));
+    const auto first = buildPass();
+
+    // New files land before, between and after the known ones; one known file goes away.
+    for (auto name : { "Preset 2", "Preset 20", "a", "Z", "b/w", "Preset 03" })
+        writePreset (root.getChildFile (juce::String (name) + ".VELKPreset"));
+    ASSERT_TRUE (root.getChildFile ("Q/1.VELKPreset").deleteFile());
+
+    const auto reused = buildPass (first.get());
+    const auto fresh = buildPass();
+    EXPECT_TRUE (std::is_sorted (reused->entries.begin(), reused->entries.end(), entryLess));
+    EXPECT_EQ (relativePaths (*reused, root), relativePaths (*fresh, root));
+    EXPECT_EQ (reused->entries.size(), 11u);
+    for (size_t i = 0; i < reused->entries.size(); ++i)
+        EXPECT_EQ (reused->byPath.at (reused->entries[i].path), (int) i);
+}
+
 TEST (BankScan, EntriesCarryFoldedSearchTextsAndTags)
 {
     const auto root = presetsRoot();
