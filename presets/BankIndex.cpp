@@ -1,9 +1,9 @@
 #include "presets/BankIndex.h"
 
 #include "engine/Parameters.h"
-#include "presets/SearchFolding.h"
 #include "presets/BankPaths.h"
 #include "presets/PresetFile.h"
+#include "presets/SearchFolding.h"
 
 #include <algorithm>
 #include <iterator>
@@ -58,15 +58,24 @@ namespace
             if (item->d_name[0] == '.')
                 continue;
 
-            struct stat info {};
-            if (fstatat (dirfd (dir), item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK (info.st_mode))
+            if (item->d_type == DT_LNK)
                 continue;
 
             FolderChild child;
             child.name = juce::String::fromUTF8 (item->d_name);
             child.file = juce::File (prefix + child.name);
-            child.isFolder = S_ISDIR (info.st_mode);
-            child.mtime = (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) (info.st_mtim.tv_nsec / 1000000);
+
+            // An item whose attributes cannot be read counts as a file with time 0.
+            struct stat info {};
+            if (fstatat (dirfd (dir), item->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+            {
+                if (S_ISLNK (info.st_mode))
+                    continue;
+
+                child.isFolder = S_ISDIR (info.st_mode);
+                child.mtime = (juce::int64) info.st_mtim.tv_sec * 1000
+                            + (juce::int64) (info.st_mtim.tv_nsec / 1000000);
+            }
 
             if (! visit (child))
                 break;
