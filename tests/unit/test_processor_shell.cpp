@@ -6,6 +6,7 @@
 
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
+#include "presets/GlobalSettings.h"
 
 namespace
 {
@@ -237,4 +238,23 @@ TEST (ProcessorShell, ParameterChangesReachTheEngineBlock)
 
     processor.engine.setEngineParameter ("zv_velk_unknown_s", 99.0f);
     EXPECT_FLOAT_EQ (processor.engine.parameterBlock.mix.load(), 25.0f);
+}
+
+TEST (ProcessorShell, ReadsTheTooltipSwitchOncePerModule)
+{
+    {
+        auto settings = openGlobalSettings();
+        settings->setValue (GlobalSettingsKeys::tooltipOn, "1");
+        ASSERT_TRUE (settings->saveIfNeeded());
+    }
+    PluginProcessor first;
+    EXPECT_EQ (tooltipsOn.load(), 1);
+
+    tooltipsOn.exchange (0); // as the editor's switch would
+    {
+        auto settings = openGlobalSettings();
+        settings->setValue (GlobalSettingsKeys::tooltipOn, "1");
+    }
+    PluginProcessor second;
+    EXPECT_EQ (tooltipsOn.load(), 0) << "only the first instance reads the file";
 }
