@@ -8,7 +8,6 @@ namespace
 {
     constexpr int scopeMask = DspEngine::scopeRingSize - 1;
     constexpr int primeLengthSettled = 256;
-    constexpr double sp1200ClockHz = 26040.310400499973;
 
     // Parameter values as integers: the value plus 0.5, truncated toward zero.
     int rounded (float value)
@@ -39,81 +38,6 @@ namespace
     {
         peak.exchange (juce::jmax ((float) value, peak.load()));
     }
-
-    // Host rates the coefficient record must serve.
-    constexpr double checkedRates[] = { 11025.0, 16000.0, 22050.0, 24000.0, 32000.0, 44100.0,
-                                        48000.0, 88200.0, 96000.0, 176400.0, 192000.0 };
-
-    bool allFinite (const juce::ReferenceCountedArray<juce::dsp::IIR::Coefficients<double>>& chain)
-    {
-        for (auto* set : chain)
-            for (auto value : set->coefficients)
-                if (! std::isfinite (value))
-                    return false;
-        return true;
-    }
-
-    // The Linear model's elliptic anti-alias design at one host rate: edges strictly inside
-    // (0, 0.5) of the design rate, amplitudes in the ranges the framework accepts, and at most
-    // six second-order stages.
-    bool linearDesignIsUsable (const VktcBlock& record, double hostRate)
-    {
-        int factor = 1;
-        while (factor * hostRate < 88000.0 && factor < 8)
-            factor *= 2;
-
-        const double designRate = factor * hostRate;
-        if (designRate < 88000.0)
-            return true; // no chain is designed at this rate
-
-        const double stopEdge = juce::jmin (0.5 * hostRate, record.d[1]);
-        const double passEdge = juce::jmin (record.d[0], stopEdge - record.d[2]);
-        if (! (passEdge > 0.0 && passEdge < stopEdge && stopEdge / designRate < 0.5))
-            return false;
-
-        const auto chain = juce::dsp::FilterDesign<double>::designIIRLowpassHighOrderEllipticMethod (
-            (passEdge + stopEdge) / 2.0, designRate, (stopEdge - passEdge) / designRate, record.d[3], record.d[4]);
-
-        return chain.size() > 0 && chain.size() <= 6 && allFinite (chain);
-    }
-}
-
-bool isUsableCoefficientRecord (const VktcBlock& record)
-{
-    const VktcBlock blank = makeVktcBlock();
-    if (std::memcmp (record.tag, blank.tag, sizeof (record.tag)) != 0
-        || record.version != blank.version || record.length != blank.length)
-        return false;
-
-    for (auto value : record.d)
-        if (! std::isfinite (value))
-            return false;
-
-    const auto& d = record.d;
-
-    // Linear: amplitudes as the framework's elliptic design takes them, a positive transition
-    // and a stop edge below 44 kHz so that it stays inside half of every design rate.
-    if (! (d[3] > -20.0 && d[3] < 0.0 && d[4] > -300.0 && d[4] < -20.0 && d[2] > 0.0 && d[0] > 0.0
-           && d[1] < 44000.0))
-        return false;
-
-    for (auto rate : checkedRates)
-        if (! linearDesignIsUsable (record, rate))
-            return false;
-
-    // SP-1200 and M.93 anti-alias corners, M.93 ripple below its attenuation.
-    if (! (d[5] > 0.0 && d[6] > 0.0 && d[7] > 0.0 && d[8] > 0.0 && d[9] > 0.0 && d[10] > 0.0 && d[11] > d[10]))
-        return false;
-
-    // M.93 emphasis: a real shelf corner needs (P - 1) / (1 - P / G^2) > 0.
-    const double shelfGain = d[14] > -100.0 ? std::pow (10.0, d[14] / 20.0) : 0.0;
-    const double cornerPower = std::pow (10.0, d[13] / 10.0);
-    const double ratio = (cornerPower - 1.0) / (1.0 - cornerPower / (shelfGain * shelfGain));
-    if (! (d[12] > 0.0 && ratio > 0.0 && std::isfinite (ratio)))
-        return false;
-
-    // ZX: distinct end levels for the normalisation and an audible input level.
-    return d[30] != d[15] && d[31] > -100.0;
 }
 
 //==============================================================================

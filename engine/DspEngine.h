@@ -12,11 +12,6 @@
 #include "engine/TransportSnapshot.h"
 #include "engine/VktcBlock.h"
 
-// True when every converter filter and level built from the record is well formed at every host
-// rate from 11.025 to 192 kHz (the tag, the 32 finite doubles, the filter edges and amplitudes
-// the designs accept, a positive emphasis, distinct ZX end levels). Any thread; allocates.
-bool isUsableCoefficientRecord (const VktcBlock& record);
-
 // The signal processor owned by PluginProcessor: input gain, HOLD, one of four converter models
 // (crossfaded over 20 ms on a change), a dry path delayed by the measured latency, mix, output
 // gain and bypass. Double precision, in place. Parameters arrive as denormalised values in an
@@ -63,9 +58,9 @@ public:
     void resetEngine();
     void releaseEngine();
 
-    // Set-up code, never while processing: validates the record and keeps it for the next
-    // preparation. A record that fails isUsableCoefficientRecord is refused (returns false) and
-    // the previous one stays.
+    // Set-up code, never while processing: keeps the record for the next preparation when
+    // isUsableCoefficientRecord accepts it (returns true); else refuses it (returns false) and
+    // the previous record stays. Without a usable record the converter stage passes its input.
     bool installCoefficients (const VktcBlock& record);
     const VktcBlock& coefficientRecord() const { return masterRecord; }
     bool hasUsableCoefficients() const { return coefficientsUsable; }
