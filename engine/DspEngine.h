@@ -90,6 +90,8 @@ public:
     ParameterBlock parameterBlock;
 
 private:
+    friend struct DspEngineProbe; // tests read the crossfade and scope bookkeeping
+
     void processChunk (juce::AudioBuffer<double>& chunk, int samplePosition);
     void setSmootherTargets();
     void setUnitDynamics();
