@@ -1,6 +1,7 @@
 // Times the engine per model and HOLD mode at three host rates and two block sizes: the real-time
 // factor (audio seconds per CPU second), the mean and worst block time, and the preparation cost.
-// The worst block includes the one where HOLD switches on. Prints figures; never fails.
+// The worst block includes the first one, where HOLD switches on (shown apart as "first").
+// Prints figures; never fails.
 //
 // Usage: bench_engine [seconds of audio per configuration, default 2]
 
@@ -24,7 +25,7 @@ namespace
         return std::chrono::duration<double> (Clock::now() - start).count();
     }
 
-    struct Result { double realTimeFactor, meanMicroseconds, worstMicroseconds; };
+    struct Result { double realTimeFactor, meanMicroseconds, worstMicroseconds, firstMicroseconds; };
 
     Result runConfiguration (DspEngine& engine, double rate, int block, int model, int holdMode, double audioSeconds)
     {
@@ -43,7 +44,7 @@ namespace
         // HOLD switches on at the first timed block, so its priming is in the worst case.
         engine.setEngineParameter (ParamIDs::hold, (float) holdMode);
 
-        double total = 0.0, worst = 0.0;
+        double total = 0.0, worst = 0.0, first = 0.0;
         std::uint64_t position = 0;
         for (int b = 0; b < blocks; ++b)
         {
@@ -62,10 +63,12 @@ namespace
             const double t = secondsSince (start);
             total += t;
             worst = juce::jmax (worst, t);
+            if (b == 0)
+                first = t;
         }
 
         const double audio = (double) blocks * block / rate;
-        return { audio / juce::jmax (total, 1.0e-12), total / blocks * 1.0e6, worst * 1.0e6 };
+        return { audio / juce::jmax (total, 1.0e-12), total / blocks * 1.0e6, worst * 1.0e6, first * 1.0e6 };
     }
 }
 
@@ -85,8 +88,8 @@ int main (int argc, char** argv)
         std::printf ("  %6.1f kHz: %8.2f ms\n", rate / 1000.0, secondsSince (start) * 1000.0);
     }
 
-    std::printf ("\n%-16s %-5s %8s %6s %12s %10s %10s\n", "model", "hold", "rate kHz", "block", "real-time x",
-                 "mean us", "worst us");
+    std::printf ("\n%-16s %-5s %8s %6s %12s %10s %10s %10s\n", "model", "hold", "rate kHz", "block", "real-time x",
+                 "mean us", "worst us", "first us");
     for (int model = 0; model < 4; ++model)
         for (int holdMode = 0; holdMode < 3; ++holdMode)
             for (double rate : rates)
@@ -94,9 +97,9 @@ int main (int argc, char** argv)
                 {
                     DspEngine engine;
                     const auto r = runConfiguration (engine, rate, block, model, holdMode, audioSeconds);
-                    std::printf ("%-16s %-5s %8.1f %6d %12.1f %10.2f %10.2f\n", modelChoices[model].toRawUTF8(),
+                    std::printf ("%-16s %-5s %8.1f %6d %12.1f %10.2f %10.2f %10.2f\n", modelChoices[model].toRawUTF8(),
                                  holdNames[holdMode], rate / 1000.0, block, r.realTimeFactor, r.meanMicroseconds,
-                                 r.worstMicroseconds);
+                                 r.worstMicroseconds, r.firstMicroseconds);
                 }
     return 0;
 }
