@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstddef>
+
+// Deepest element nesting that the framework's XML parser would reach on these bytes (a binary
+// XML block or plain XML text). Comments, CDATA, processing instructions, declarations and
+// quoted attribute values open no level. A document type with an internal subset can expand
+// entities into any nesting and counts as unbounded (the largest int). Any thread.
+int xmlNestingDepth (const void* bytes, size_t numBytes);
+
+// Deepest nesting a preset file or a plug-in state may have.
+constexpr int maxXmlNestingDepth = 64;
