@@ -420,8 +420,11 @@ void DspEngine::primeIncomingUnit (int channels)
         copyPrecedingDry();
     }
 
-    incoming.sampleCounter = activeUnit().sampleCounter - length;
-    processConverter (incoming, primeBuffer, length);
+    if (unitsReady)
+    {
+        incoming.sampleCounter = activeUnit().sampleCounter - length;
+        processConverter (incoming, primeBuffer, length);
+    }
 }
 
 // audio thread
@@ -449,12 +452,9 @@ void DspEngine::processChunk (juce::AudioBuffer<double>& chunk, int samplePositi
     {
         applyModelSettings (incomingUnit());
         holdIncoming = holdRequested;
-        if (unitsReady)
-        {
-            primeIncomingUnit (channels);
-            if (activeUnit().model == 0)
-                copyEnvelopeState (incomingUnit(), activeUnit());
-        }
+        primeIncomingUnit (channels);
+        if (unitsReady && activeUnit().model == ConverterModel::linear)
+            copyEnvelopeState (incomingUnit(), activeUnit());
         incomingDelay = configuredLatency() + (holdIncoming ? holdDelay.load() : 0);
         crossfading = true;
         crossfadePosition = 0.0;
