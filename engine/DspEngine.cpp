@@ -192,6 +192,7 @@ void DspEngine::releaseEngine()
 }
 
 //==============================================================================
+// audio thread (and preparation)
 void DspEngine::setSmootherTargets()
 {
     wetSmoother.setTargetValue (juce::jlimit (0.0, 1.0, 1.0 - parameterBlock.mix.load() / 100.0));
@@ -200,6 +201,7 @@ void DspEngine::setSmootherTargets()
     bypassSmoother.setTargetValue (parameterBlock.bypass.load() > 0.5f ? 1.0 : 0.0);
 }
 
+// audio thread (and preparation)
 void DspEngine::setUnitDynamics()
 {
     if (! unitsReady)
@@ -210,6 +212,7 @@ void DspEngine::setUnitDynamics()
                      parameterBlock.envelopeReleaseMs.load());
 }
 
+// audio thread (and preparation)
 void DspEngine::applyModelSettings (ModelState& unit)
 {
     const int model = rounded (parameterBlock.model.load());
@@ -224,6 +227,7 @@ void DspEngine::applyModelSettings (ModelState& unit)
         configureConverterModel (unit, configuredModel, configuredOption1, configuredOption2, configuredOption3, true);
 }
 
+// audio thread (and preparation)
 bool DspEngine::modelSettingsChanged() const
 {
     const int model = rounded (parameterBlock.model.load());
@@ -237,11 +241,13 @@ bool DspEngine::modelSettingsChanged() const
         || option3 != configuredOption3 || hold != holdRequested;
 }
 
+// audio thread (and preparation)
 int DspEngine::configuredLatency() const
 {
     return latencyFor (configuredModel, configuredOption2, configuredOption3);
 }
 
+// audio thread (and preparation)
 void DspEngine::settle()
 {
     crossfading = false;

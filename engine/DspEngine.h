@@ -73,7 +73,9 @@ public:
     int currentLatency() const;
     int latencyFor (int model, int option2, int option3) const;
 
-    // Audio thread.
+    // Audio thread. processInChunks runs the host buffer in chunks of at most the prepared block
+    // size; processEngineBlock runs one chunk (a longer one in prepared-size pieces). Host
+    // channels beyond the prepared count are left untouched.
     void setTransport (const TransportSnapshot& snapshot, int samplePosition);
     void processInChunks (juce::AudioBuffer<double>& buffer);
     void processEngineBlock (juce::AudioBuffer<double>& chunk, int samplePosition);
