@@ -14,6 +14,23 @@ namespace
     constexpr int ellipticOrder = 5;
     constexpr int selectivitySteps = 200;
 
+    // K'(k) = pi / (2 agm (1, k)). The framework's four-step Landen series falls about 0.2 %
+    // short of K' at the tiny moduli of the degree equation (k1 ~ 1e-4), which would lift the
+    // stop band above the requested attenuation.
+    double complementaryIntegralK (double k)
+    {
+        double a = 1.0, b = k;
+
+        for (int i = 0; i < 40 && std::abs (a - b) > 1e-15 * a; ++i)
+        {
+            const auto next = (a + b) / 2.0;
+            b = std::sqrt (a * b);
+            a = next;
+        }
+
+        return juce::MathConstants<double>::pi / (2.0 * a);
+    }
+
     bool isFinite (const Coefficients& set)
     {
         for (auto value : set.coefficients)
@@ -102,6 +119,7 @@ CoefficientChain designElliptic5 (double cutoff, double sampleRate, double passb
     const auto k1 = epsP / epsS;
     double K1 = 0.0, K1p = 0.0;
     SF::ellipticIntegralK (k1, K1, K1p);
+    K1p = complementaryIntegralK (k1);
 
     double lo = 1e-9, hi = 0.999999999999;
 
