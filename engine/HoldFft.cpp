@@ -102,3 +102,44 @@ void inverseRealFft (const HoldFftTables& tables, double* re, double* im)
 
     fftInPlace (tables, re, im, true);
 }
+
+// Z = FFT (a + j b) gives A[k] = (Z[k] + conj Z[N-k]) / 2 and B[k] = (Z[k] - conj Z[N-k]) / 2j.
+// audio thread
+void forwardRealFftPair (const HoldFftTables& tables, double* re, double* im, double* otherRe, double* otherIm)
+{
+    const int n = tables.size;
+    fftInPlace (tables, re, im, false);
+
+    // Bins above N/2 are only read, so the split can run in place.
+    for (int k = 0; k <= n / 2; ++k)
+    {
+        const int mirror = (n - k) & (n - 1);
+        const double zr = re[k], zi = im[k], mr = re[mirror], mi = im[mirror];
+        re[k] = 0.5 * (zr + mr);
+        im[k] = 0.5 * (zi - mi);
+        otherRe[k] = 0.5 * (zi + mi);
+        otherIm[k] = 0.5 * (mr - zr);
+    }
+}
+
+// Z[k] = X[k] + j Y[k] over the full circle from the two Hermitian halves; the inverse of Z
+// is x + j y. audio thread
+void inverseRealFftPair (const HoldFftTables& tables, double* re, double* im, const double* otherRe, const double* otherIm)
+{
+    const int n = tables.size;
+
+    // DC and Nyquist are real in both spectra.
+    im[0] = otherRe[0];
+    im[n / 2] = otherRe[n / 2];
+
+    for (int k = 1; k < n / 2; ++k)
+    {
+        const double xr = re[k], xi = im[k], yr = otherRe[k], yi = otherIm[k];
+        re[k] = xr - yi;
+        im[k] = xi + yr;
+        re[n - k] = xr + yi;
+        im[n - k] = yr - xi;
+    }
+
+    fftInPlace (tables, re, im, true);
+}

@@ -22,3 +22,12 @@ void fftInPlace (const HoldFftTables& tables, double* re, double* im, bool inver
 // Inverse transform of a real signal's half spectrum (bins 0 .. N/2 in re and im): mirrors
 // the conjugate half and runs the inverse; re then holds the real frame. Audio thread.
 void inverseRealFft (const HoldFftTables& tables, double* re, double* im);
+
+// Forward transforms of two real frames in one complex transform: frame a in re, frame b in
+// im on entry; on return re/im hold a's bins 0 .. N/2 and otherRe/otherIm hold b's. Audio thread.
+void forwardRealFftPair (const HoldFftTables& tables, double* re, double* im, double* otherRe, double* otherIm);
+
+// Inverse of two real signals' half spectra in one complex transform: (re, im) and
+// (otherRe, otherIm) hold bins 0 .. N/2; on return re holds the first frame and im the
+// second. Audio thread.
+void inverseRealFftPair (const HoldFftTables& tables, double* re, double* im, const double* otherRe, const double* otherIm);

@@ -30,6 +30,43 @@ namespace
             y += in * accumulatedAt (unit, slot, channel, t);
         return y;
     }
+
+    // Bins 0 .. N/2 of one channel's next frame: phases advanced by a hop at the true
+    // frequencies (not for the first hop), then magnitude and phase to re/im.
+    void nextSpectrum (HoldUnit& unit, int row, bool advance, double* re, double* im)
+    {
+        const int bins = unit.windowSize / 2 + 1;
+        const double h = (double) unit.hop;
+        const double* mag = unit.magnitude.getReadPointer (row);
+        const double* freq = unit.frequency.getReadPointer (row);
+        double* ph = unit.phase.getWritePointer (row);
+
+        for (int k = 0; k < bins; ++k)
+        {
+            if (advance)
+            {
+                const double value = ph[k] + h * freq[k];
+                ph[k] = value - twoPi * std::floor (value / twoPi);
+            }
+
+            double s, c;
+            ::sincos (ph[k], &s, &c);
+            re[k] = mag[k] * c;
+            im[k] = mag[k] * s;
+        }
+    }
+
+    // Windowed frame into the slot's ring at synthTime, from output time t on.
+    void addFrame (HoldUnit& unit, int row, int64_t start, int64_t t, const double* frame)
+    {
+        const int n = unit.windowSize;
+        const double* window = unit.window.begin();
+        double* ring = unit.accumulator.getWritePointer (row);
+        const int firstK = (int) juce::jlimit<int64_t> (0, n, t - start);
+
+        for (int k = firstK; k < n; ++k)
+            ring[(start + k) & unit.inputMask] += window[k] * frame[k];
+    }
 }
 
 int holdWindowSize (double sampleRate)
@@ -218,16 +255,14 @@ void analyseSlot (HoldUnit& unit, int slot)
     {
         const double* ring = unit.inputRing.getReadPointer (c);
 
+        // Frame A in the real part and frame B in the imaginary part: one complex transform.
         for (int k = 0; k < n; ++k)
         {
             reA[k] = ring[(s0 - h + k) & unit.inputMask] * window[k];
-            reB[k] = ring[(s0 + k) & unit.inputMask] * window[k];
-            imA[k] = 0.0;
-            imB[k] = 0.0;
+            imA[k] = ring[(s0 + k) & unit.inputMask] * window[k];
         }
 
-        fftInPlace (unit.fft, reA, imA, false);
-        fftInPlace (unit.fft, reB, imB, false);
+        forwardRealFftPair (unit.fft, reA, imA, reB, imB);
 
         const int row = slot * unit.numChannels + c;
         double* mag = unit.magnitude.getWritePointer (row);
@@ -252,43 +287,35 @@ void analyseSlot (HoldUnit& unit, int slot)
     unit.hopCount[slot] = 0;
 }
 
-// One synthesis frame at synthTime: phases advanced by a hop at the true frequencies, inverse
-// transform, Hann window, added into the slot's ring from output time t on. audio thread
+// One synthesis hop: each channel's frame at synthTime, phases advanced at the true
+// frequencies, inverse transformed (two channels per complex transform), Hann windowed and
+// added into the slot's ring from output time t on. audio thread
 void synthesiseHop (HoldUnit& unit, int slot, int64_t t)
 {
-    const int n = unit.windowSize;
-    const double h = (double) unit.hop;
-    const double* window = unit.window.begin();
-    double* re = unit.workReA.getRawDataPointer();
-    double* im = unit.workImA.getRawDataPointer();
+    double* reA = unit.workReA.getRawDataPointer();
+    double* imA = unit.workImA.getRawDataPointer();
+    double* reB = unit.workReB.getRawDataPointer();
+    double* imB = unit.workImB.getRawDataPointer();
     const int64_t start = unit.synthTime[slot];
     const bool advance = unit.hopCount[slot] > 0;
+    const int base = slot * unit.numChannels;
 
-    for (int c = 0; c < unit.numChannels; ++c)
+    for (int c = 0; c < unit.numChannels; c += 2)
     {
-        const int row = slot * unit.numChannels + c;
-        const double* mag = unit.magnitude.getReadPointer (row);
-        const double* freq = unit.frequency.getReadPointer (row);
-        double* ph = unit.phase.getWritePointer (row);
+        nextSpectrum (unit, base + c, advance, reA, imA);
 
-        for (int k = 0; k <= n / 2; ++k)
+        if (c + 1 < unit.numChannels)
         {
-            if (advance)
-            {
-                const double value = ph[k] + h * freq[k];
-                ph[k] = value - twoPi * std::floor (value / twoPi);
-            }
-
-            re[k] = mag[k] * std::cos (ph[k]);
-            im[k] = mag[k] * std::sin (ph[k]);
+            nextSpectrum (unit, base + c + 1, advance, reB, imB);
+            inverseRealFftPair (unit.fft, reA, imA, reB, imB);
+            addFrame (unit, base + c, start, t, reA);
+            addFrame (unit, base + c + 1, start, t, imA);
         }
-
-        inverseRealFft (unit.fft, re, im);
-
-        double* ring = unit.accumulator.getWritePointer (row);
-        const int firstK = (int) juce::jlimit<int64_t> (0, n, t - start);
-        for (int k = firstK; k < n; ++k)
-            ring[(start + k) & unit.inputMask] += window[k] * re[k];
+        else
+        {
+            inverseRealFft (unit.fft, reA, imA);
+            addFrame (unit, base + c, start, t, reA);
+        }
     }
 
     unit.synthTime[slot] += unit.hop;

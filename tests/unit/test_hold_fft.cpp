@@ -120,3 +120,36 @@ TEST (HoldFft, BitReverseIsAnInvolutionOverLog2NBits)
     for (int i = 0; i < 8192; ++i)
         ASSERT_EQ (tables.bitReverse[tables.bitReverse[i]], i);
 }
+
+TEST (HoldFft, PairedRealTransformsMatchTwoSingleOnes)
+{
+    for (const int n : fftSizes)
+    {
+        HoldFftTables tables;
+        prepareFftTables (tables, n);
+        const auto a = noise (n, 7 * n);
+        const auto b = noise (n, 7 * n + 1);
+
+        // Forward: a + j b in one transform against each frame alone.
+        std::vector<double> re = a, im = b, otherRe ((size_t) n), otherIm ((size_t) n);
+        forwardRealFftPair (tables, re.data(), im.data(), otherRe.data(), otherIm.data());
+        std::vector<double> aRe = a, aIm ((size_t) n, 0.0), bRe = b, bIm ((size_t) n, 0.0);
+        fftInPlace (tables, aRe.data(), aIm.data(), false);
+        fftInPlace (tables, bRe.data(), bIm.data(), false);
+        for (int k = 0; k <= n / 2; ++k)
+        {
+            ASSERT_NEAR (re[(size_t) k], aRe[(size_t) k], 1.0e-10) << "N = " << n << ", bin " << k;
+            ASSERT_NEAR (im[(size_t) k], aIm[(size_t) k], 1.0e-10) << "N = " << n << ", bin " << k;
+            ASSERT_NEAR (otherRe[(size_t) k], bRe[(size_t) k], 1.0e-10) << "N = " << n << ", bin " << k;
+            ASSERT_NEAR (otherIm[(size_t) k], bIm[(size_t) k], 1.0e-10) << "N = " << n << ", bin " << k;
+        }
+
+        // Inverse: both half spectra back to their frames in one transform.
+        inverseRealFftPair (tables, aRe.data(), aIm.data(), bRe.data(), bIm.data());
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_NEAR (aRe[(size_t) i], a[(size_t) i], 1.0e-12) << "N = " << n << ", i = " << i;
+            ASSERT_NEAR (aIm[(size_t) i], b[(size_t) i], 1.0e-12) << "N = " << n << ", i = " << i;
+        }
+    }
+}
