@@ -396,6 +396,14 @@ TEST (ConverterModels, DitherRepeatsAfterAReset)
             EXPECT_FALSE (identical (first, continued, ch, ch));
             EXPECT_FALSE (identical (first, plain, ch, ch));
         }
+
+        // The same signal on both channels gets a different noise on each.
+        juce::AudioBuffer<double> twin (2, 3000);
+        twin.copyFrom (0, 0, input, 0, 0, 3000);
+        twin.copyFrom (1, 0, input, 0, 0, 3000);
+        u.configure (c.model, c.bits, rate8k, 0, c.dither, 0.0);
+        const auto twinOut = u.run (twin);
+        EXPECT_FALSE (identical (twinOut, twinOut, 0, 1));
     }
 
     // The noise is triangular in (-1, 1), and a negative counter (a primed unit) is well defined.
