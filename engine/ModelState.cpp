@@ -26,6 +26,12 @@ namespace
         return juce::jlimit (-inputLimit, inputLimit, x);
     }
 
+    // Model numbers other than the three named ones run the Linear model.
+    bool isLinearModel (int model) noexcept
+    {
+        return model != ConverterModel::sp1200 && model != ConverterModel::m93 && model != ConverterModel::zx;
+    }
+
     void zeroArray (juce::Array<double>& values) noexcept   { juce::FloatVectorOperations::clear (values.getRawDataPointer(), values.size()); }
     void zeroArray (juce::Array<int>& values) noexcept      { std::fill (values.begin(), values.end(), 0); }
 
@@ -189,7 +195,7 @@ void configureConverterModel (ModelState& unit, int model, int option1, int opti
     unit.model = model;
     unit.oversamplingFactor = 1;
 
-    if (model == ConverterModel::linear && ! unit.linearChain.isEmpty() && unit.oversamplingAllowed)
+    if (isLinearModel (model) && ! unit.linearChain.isEmpty() && unit.oversamplingAllowed)
         unit.oversamplingFactor = linearOversamplingFactor (unit.sampleRate);
 
     unit.oversampledRate = unit.oversamplingFactor * unit.sampleRate;
@@ -295,8 +301,7 @@ void processConverter (ModelState& unit, juce::AudioBuffer<double>& buffer, int 
     auto* const* channels = buffer.getArrayOfWritePointers();
     const int factor = unit.oversamplingFactor;
     const int stages = unit.chainStages;
-    const bool isLinear = unit.model != ConverterModel::sp1200 && unit.model != ConverterModel::m93
-                           && unit.model != ConverterModel::zx;
+    const bool isLinear = isLinearModel (unit.model);
     const bool averageChannels = unit.model == ConverterModel::zx && unit.zxMono && numChannels >= 2;
 
     auto* current = unit.currentInput.getRawDataPointer();
@@ -458,7 +463,7 @@ double quantiseLinear (ModelState& unit, int channel, double x)
     const auto L = unit.levels;
     double g = 1.0;
 
-    if (unit.model == ConverterModel::linear && unit.envelopeAmount > 0.0)
+    if (isLinearModel (unit.model) && unit.envelopeAmount > 0.0)
     {
         x = juce::jlimit (-1.0, (L - 1.0) / L, x);
         g = juce::jmin (((L - 1.0) * envelopeHeadroom / L) / juce::jmax (1e-12, std::abs (x)), unit.envelopeGain);

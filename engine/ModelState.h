@@ -11,6 +11,7 @@
 // A chain of second-order coefficient sets in processing order, shared by every channel's filters.
 using CoefficientChain = juce::ReferenceCountedArray<juce::dsp::IIR::Coefficients<double>>;
 
+// Model numbers (the Model choice index) and the fixed figures of the converter units.
 namespace ConverterModel
 {
     constexpr int linear = 0;

@@ -125,7 +125,7 @@ TEST (FilterDesign, LinearChainStaysWithinSixStagesAtEveryRate)
     }
 }
 
-TEST (FilterDesign, Elliptic5MeetsItsSpecification)
+TEST (FilterDesign, Elliptic5MeetsItsRippleAndAttenuation)
 {
     struct Case { double cutoff; double rate; double ripple; double attenuation; };
     const Case cases[] = {

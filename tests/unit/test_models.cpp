@@ -136,6 +136,46 @@ TEST (ConverterModels, SampleAndHoldRatePerModel)
     }
 }
 
+TEST (ConverterModels, SamplingInstantIsInterpolated)
+{
+    // Below 11 kHz the Linear model has no filters, so a 24-bit unit shows the held samples
+    // themselves. On a ramp x[i] = i / 8192 tick n must hold the ramp's value at the exact instant
+    // n / increment - 1 samples, whatever fraction of a host sample that falls on.
+    struct Case { double hostRate; int rateIndex; double converterRate; };
+    const Case cases[] = { { 8000.0, 8, 6000.0 }, { 8000.0, 9, 4000.0 }, { 10000.0, 10, 2000.0 }, { 10000.0, 7, 8000.0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.converterRate);
+        Unit u (c.hostRate, 1);
+        u.configure (ConverterModel::linear, 0, c.rateIndex);
+        ASSERT_EQ (u.unit.chainStages, 0);
+        ASSERT_TRUE (u.unit.decimating);
+
+        const int length = 4000;
+        juce::AudioBuffer<double> ramp (1, length);
+        for (int i = 0; i < length; ++i)
+            ramp.setSample (0, i, i / 8192.0);
+
+        const auto out = u.run (ramp);
+        const double increment = c.converterRate / c.hostRate;
+        int tick = 0;
+
+        for (int i = 1; i < length; ++i)
+        {
+            if (out.getSample (0, i) == out.getSample (0, i - 1))
+                continue;
+
+            ++tick;
+            const auto expected = (tick / increment - 1.0) / 8192.0;
+            ASSERT_NEAR (out.getSample (0, i), expected, 1.0 / 8388608.0) << "tick " << tick;
+            ASSERT_EQ (i, (int) std::ceil (tick / increment - 1.0 - 1e-9)) << "tick " << tick;
+        }
+
+        EXPECT_NEAR (tick, length * increment, 2.0);
+    }
+}
+
 TEST (ConverterModels, QuantiserGrids)
 {
     // SP-1200 has no reconstruction filter: its output is the held 12-bit code.
@@ -356,6 +396,14 @@ TEST (ConverterModels, DitherRepeatsAfterAReset)
             EXPECT_FALSE (identical (first, continued, ch, ch));
             EXPECT_FALSE (identical (first, plain, ch, ch));
         }
+
+        // The same signal on both channels gets a different noise on each.
+        juce::AudioBuffer<double> twin (2, 3000);
+        twin.copyFrom (0, 0, input, 0, 0, 3000);
+        twin.copyFrom (1, 0, input, 0, 0, 3000);
+        u.configure (c.model, c.bits, rate8k, 0, c.dither, 0.0);
+        const auto twinOut = u.run (twin);
+        EXPECT_FALSE (identical (twinOut, twinOut, 0, 1));
     }
 
     // The noise is triangular in (-1, 1), and a negative counter (a primed unit) is well defined.
