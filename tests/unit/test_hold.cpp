@@ -553,6 +553,21 @@ TEST (HoldUnit, ProcessingAllocatesNothingIncludingTheGrabAnalysis)
                 ++analyses;
         }
         EXPECT_GT (analyses, 2);
+
+        // Switching on as the engine does: reset, then a 3N-sample priming run.
+        juce::AudioBuffer<double> prime (2, 3 * unit.windowSize);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < prime.getNumSamples(); ++i)
+                prime.setSample (c, i, random.nextDouble() - 0.5);
+        allocationCount = 0;
+        countingAllocations = true;
+        resetHold (unit);
+        processHoldBlock (unit, prime, prime.getNumSamples(), timing);
+        readHoldOutput (unit, block, 256);
+        countingAllocations = false;
+        EXPECT_EQ (allocationCount.load(), 0);
+        ASSERT_GE (unit.currentSlot, 0);
+        EXPECT_TRUE (unit.slotAnalysed[unit.currentSlot]); // the priming run analysed a grab
     }
 }
 
