@@ -18,6 +18,18 @@ void prepareFftTables (HoldFftTables& tables, int size)
         tables.sinTable.set (i, std::sin (angle));
     }
 
+    tables.stageCos.resize (size - 1);
+    tables.stageSin.resize (size - 1);
+    for (int half = 1; half < size; half <<= 1)
+    {
+        const int step = size / (2 * half);
+        for (int k = 0; k < half; ++k)
+        {
+            tables.stageCos.set (half - 1 + k, tables.cosTable[k * step]);
+            tables.stageSin.set (half - 1 + k, tables.sinTable[k * step]);
+        }
+    }
+
     int bits = 0;
     while ((1 << bits) < size)
         ++bits;
@@ -37,8 +49,6 @@ void fftInPlace (const HoldFftTables& tables, double* re, double* im, bool inver
 {
     const int n = tables.size;
     const int* reverse = tables.bitReverse.begin();
-    const double* cosT = tables.cosTable.begin();
-    const double* sinT = tables.sinTable.begin();
 
     for (int i = 0; i < n; ++i)
     {
@@ -50,28 +60,52 @@ void fftInPlace (const HoldFftTables& tables, double* re, double* im, bool inver
         }
     }
 
-    // Decimation-in-time butterflies; forward multiplies by cos - j sin, inverse by cos + j sin.
-    const double sign = inverse ? 1.0 : -1.0;
-
-    for (int length = 2; length <= n; length <<= 1)
+    // Decimation-in-time butterflies over lengths 2, 4, ... N; forward multiplies by
+    // cos - j sin, inverse by cos + j sin. Length 2 has the twiddle 1.
+    for (int a = 0; a < n; a += 2)
     {
-        const int half = length / 2;
-        const int step = n / length;
+        const double tr = re[a + 1], ti = im[a + 1];
+        re[a + 1] = re[a] - tr;
+        im[a + 1] = im[a] - ti;
+        re[a] += tr;
+        im[a] += ti;
+    }
 
-        for (int start = 0; start < n; start += length)
+    for (int half = 2; half < n; half <<= 1)
+    {
+        const double* __restrict wc = tables.stageCos.begin() + half - 1;
+        const double* __restrict ws = tables.stageSin.begin() + half - 1;
+
+        for (int start = 0; start < n; start += 2 * half)
         {
-            for (int k = 0; k < half; ++k)
+            double* __restrict re0 = re + start;
+            double* __restrict im0 = im + start;
+            double* __restrict re1 = re0 + half;
+            double* __restrict im1 = im0 + half;
+
+            if (inverse)
             {
-                const double wr = cosT[k * step];
-                const double wi = sign * sinT[k * step];
-                const int a = start + k;
-                const int b = a + half;
-                const double tr = re[b] * wr - im[b] * wi;
-                const double ti = re[b] * wi + im[b] * wr;
-                re[b] = re[a] - tr;
-                im[b] = im[a] - ti;
-                re[a] += tr;
-                im[a] += ti;
+                for (int k = 0; k < half; ++k)
+                {
+                    const double tr = re1[k] * wc[k] - im1[k] * ws[k];
+                    const double ti = re1[k] * ws[k] + im1[k] * wc[k];
+                    re1[k] = re0[k] - tr;
+                    im1[k] = im0[k] - ti;
+                    re0[k] += tr;
+                    im0[k] += ti;
+                }
+            }
+            else
+            {
+                for (int k = 0; k < half; ++k)
+                {
+                    const double tr = re1[k] * wc[k] + im1[k] * ws[k];
+                    const double ti = im1[k] * wc[k] - re1[k] * ws[k];
+                    re1[k] = re0[k] - tr;
+                    im1[k] = im0[k] - ti;
+                    re0[k] += tr;
+                    im0[k] += ti;
+                }
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include "engine/HoldUnit.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -381,7 +382,7 @@ TEST (HoldUnit, SyncWithoutAHostPositionKeepsCountingAtTheLastTempo)
     EXPECT_NEAR ((double) freeTimes[1], 5512.5, 1.0);
 }
 
-TEST (HoldUnit, AFrozenSineKeepsItsLevel)
+TEST (HoldUnit, AFrozenSineKeepsItsLevelAndPhase)
 {
     const struct { double rate; double hz; } cases[] = {
         { 44100.0, 1000.0 }, { 44100.0, 220.0 }, { 44100.0, 5123.0 }, { 96000.0, 1000.0 }, { 192000.0, 3333.0 },
@@ -403,6 +404,20 @@ TEST (HoldUnit, AFrozenSineKeepsItsLevel)
         const double reference = rms (input[0], 0, (size_t) n * 4);
         const double dB = 20.0 * std::log10 (level / reference);
         EXPECT_NEAR (dB, 0.0, 0.5) << c.hz << " Hz at " << c.rate << " Hz";
+
+        // A steady sine is predicted exactly by the phase advance: the freeze carries on in
+        // phase with the live (delayed) input, through the fade and the whole frozen stretch.
+        double worst = 0.0;
+        for (size_t j = grabEnd - (size_t) h; j < nextTrigger - (size_t) h; ++j)
+            worst = std::max (worst, std::abs (output[0][j] - input[0][j - (size_t) h]));
+        EXPECT_LT (worst, 1.0e-3) << c.hz << " Hz at " << c.rate << " Hz";
+
+        // And its pitch: the zero crossings of the freeze come at the input's rate.
+        int crossings = 0;
+        for (size_t i = grabEnd + 1; i < nextTrigger - (size_t) h; ++i)
+            crossings += (output[0][i - 1] < 0.0) != (output[0][i] < 0.0) ? 1 : 0;
+        const double seconds = (double) (nextTrigger - (size_t) h - grabEnd) / c.rate;
+        EXPECT_NEAR (crossings, 2.0 * c.hz * seconds, 2.0) << c.hz << " Hz at " << c.rate << " Hz";
 
         // Level stays steady through the freeze, in 20 ms windows.
         const auto step = (size_t) (0.02 * c.rate);
@@ -538,6 +553,21 @@ TEST (HoldUnit, ProcessingAllocatesNothingIncludingTheGrabAnalysis)
                 ++analyses;
         }
         EXPECT_GT (analyses, 2);
+
+        // Switching on as the engine does: reset, then a 3N-sample priming run.
+        juce::AudioBuffer<double> prime (2, 3 * unit.windowSize);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < prime.getNumSamples(); ++i)
+                prime.setSample (c, i, random.nextDouble() - 0.5);
+        allocationCount = 0;
+        countingAllocations = true;
+        resetHold (unit);
+        processHoldBlock (unit, prime, prime.getNumSamples(), timing);
+        readHoldOutput (unit, block, 256);
+        countingAllocations = false;
+        EXPECT_EQ (allocationCount.load(), 0);
+        ASSERT_GE (unit.currentSlot, 0);
+        EXPECT_TRUE (unit.slotAnalysed[unit.currentSlot]); // the priming run analysed a grab
     }
 }
 

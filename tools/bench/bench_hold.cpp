@@ -44,7 +44,7 @@ namespace
 
     struct Figures
     {
-        double mean = 0.0, worst = 0.0, worstAnalysis = 0.0, switchOn = 0.0;
+        double mean = 0.0, worst = 0.0, worstAnalysis = 0.0, medianAnalysis = 0.0, switchOn = 0.0;
         int analyses = 0, windowSize = 0;
     };
 
@@ -72,6 +72,8 @@ namespace
 
         double total = 0.0, worst = 0.0, worstAnalysis = 0.0;
         int analyses = 0;
+        std::vector<double> analysisTimes;
+        analysisTimes.reserve (1000);
 
         for (int b = 0; b < blocks; ++b)
         {
@@ -93,10 +95,13 @@ namespace
             {
                 ++analyses;
                 worstAnalysis = std::max (worstAnalysis, us);
+                analysisTimes.push_back (us);
             }
         }
 
-        return { total / blocks, worst, worstAnalysis, switchOn, analyses, unit.windowSize };
+        std::sort (analysisTimes.begin(), analysisTimes.end());
+        const double median = analysisTimes.empty() ? 0.0 : analysisTimes[analysisTimes.size() / 2];
+        return { total / blocks, worst, worstAnalysis, median, switchOn, analyses, unit.windowSize };
     }
 
     void runCase (bool sync, double sampleRate)
@@ -108,14 +113,15 @@ namespace
             best.mean = std::min (best.mean, f.mean);
             best.worst = std::min (best.worst, f.worst);
             best.worstAnalysis = std::min (best.worstAnalysis, f.worstAnalysis);
+            best.medianAnalysis = std::min (best.medianAnalysis, f.medianAnalysis);
             best.switchOn = std::min (best.switchOn, f.switchOn);
         }
 
         const double budget = 1.0e6 * 512 / sampleRate;
         std::printf ("%-4s %6.1f kHz  N=%4d  RT factor %6.1f  mean %6.1f us  worst %7.1f us (%3.0f %% of the block)  "
-                     "worst grab block %7.1f us (%d grabs)  switch-on %7.1f us\n",
+                     "grab block median %7.1f us, worst %7.1f us (%d grabs)  switch-on %7.1f us\n",
                      sync ? "Sync" : "Free", sampleRate / 1000.0, best.windowSize, budget / best.mean, best.mean,
-                     best.worst, 100.0 * best.worst / budget, best.worstAnalysis, best.analyses, best.switchOn);
+                     best.worst, 100.0 * best.worst / budget, best.medianAnalysis, best.worstAnalysis, best.analyses, best.switchOn);
     }
 }
 
