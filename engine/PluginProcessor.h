@@ -78,7 +78,7 @@ public:
     bool hasMultiChannelInput() const;
 
     // Audio thread: the block driver shared by both precisions.
-    void renderBlock (juce::AudioBuffer<double>& buffer, int samplePosition);
+    virtual void renderBlock (juce::AudioBuffer<double>& buffer, int samplePosition);
 
     const juce::StringArray& getParameterIDs() const { return parameterIDs; }
     const TransportSnapshot& getTransport() const { return transport; }

@@ -1,33 +1,154 @@
 #include "engine/PluginProcessor.h"
 
-#include "engine/Parameters.h"
+#include <cmath>
 
-// State save and restore, the loaded-preset record, and preset apply and capture.
+#include "engine/Parameters.h"
+#include "presets/BankPaths.h"
+#include "presets/NamingRules.h"
+#include "presets/PresetFile.h"
+#include "presets/PresetText.h"
+#include "presets/SafeFile.h"
+#include "presets/XmlNesting.h"
+
+// State save and restore, the loaded-preset record, the start-up Default, and preset apply and
+// capture. Everything here but the two state calls runs on the message thread.
+
+namespace
+{
+    const juce::Identifier versionKey { "zv_velk_version" };
+    const juce::Identifier loadedNameKey { "velk_loadedname" };
+    const juce::Identifier loadedPathKey { "velk_loadedpath" };
+    const juce::Identifier loadedTimeKey { "velk_loadedmtime" };
+    const juce::Identifier formatKey { "velkfmt" };
+    const juce::String abSlotsTag { "ABSlots" };
+
+    constexpr int stateVersion = 14;
+    constexpr int maxStateBytes = 65536;
+    constexpr int maxStateNesting = 64;
+
+    void removeABSlots (juce::XmlElement& xml)
+    {
+        for (auto* child = xml.getFirstChildElement(); child != nullptr;)
+        {
+            auto* next = child->getNextElement();
+            if (child->getTagName().equalsIgnoreCase (abSlotsTag))
+                xml.removeChildElement (child, true);
+            child = next;
+        }
+    }
+
+    bool parsesToNonFinite (const juce::String& text)
+    {
+        const double v = text.trim().getDoubleValue();
+        return ! std::isfinite (v) || ! std::isfinite ((float) v);
+    }
+
+    // The framework binds a parameter to any child carrying its "id", whatever the element's
+    // name: every such child loses a non-finite value, and a parameter without any child gets an
+    // empty one, so that it takes its default instead of keeping its current value.
+    void prepareRestoredParameters (juce::XmlElement& xml, const juce::StringArray& parameterIDs)
+    {
+        juce::StringArray present;
+        for (auto* child : xml.getChildIterator())
+        {
+            const auto id = child->getStringAttribute ("id");
+            if (! parameterIDs.contains (id))
+                continue;
+            present.addIfNotAlreadyThere (id);
+            if (child->hasAttribute ("value") && parsesToNonFinite (child->getStringAttribute ("value")))
+                child->removeAttribute ("value");
+        }
+
+        for (const auto& id : parameterIDs)
+            if (! present.contains (id))
+                xml.createNewChildElement (VelkStrings::paramTag)->setAttribute ("id", id);
+    }
+}
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const juce::ScopedLock lock (stateLock);
+
     auto state = valueTreeState.copyState();
+    state.setProperty (versionKey, stateVersion, nullptr);
+    state.setProperty (loadedNameKey, loadedPreset.name, nullptr);
+    state.setProperty (loadedPathKey, favouriteKey (loadedPreset.path), nullptr);
+    state.setProperty (loadedTimeKey, juce::String (loadedPreset.modTime), nullptr);
+    state.setProperty (formatKey, 1, nullptr);
+
     if (auto xml = state.createXml())
+    {
+        removeABSlots (*xml);
         copyXmlToBinary (*xml, destData);
+    }
 }
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const juce::ScopedLock lock (stateLock);
-    if (sizeInBytes < 1 || sizeInBytes > 65536)
-        return;
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->getTagName().equalsIgnoreCase (VelkStrings::treeType))
-            valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+
+    std::unique_ptr<juce::XmlElement> xml;
+    if (data != nullptr && sizeInBytes >= 1 && sizeInBytes <= maxStateBytes
+        && xmlNestingDepth (data, (size_t) sizeInBytes) <= maxStateNesting)
+    {
+        xml = getXmlFromBinary (data, sizeInBytes);
+        if (xml != nullptr && ! xml->getTagName().equalsIgnoreCase (VelkStrings::treeType))
+            xml.reset();
+    }
+
+    const bool accepted = xml != nullptr;
+    if (accepted)
+    {
+        xml->setTagName (VelkStrings::treeType);
+        removeABSlots (*xml);
+        prepareRestoredParameters (*xml, parameterIDs);
+        valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+
+        // The loaded preset comes from the keys of the state just installed. A refused block
+        // leaves the record alone: the parameters did not change, so the keys of an older
+        // restore would name the wrong file.
+        const auto tree = valueTreeState.state;
+        loadedPreset.name = sanitiseText (tree.getProperty (loadedNameKey).toString());
+        clearLoadedPresetInfo();
+
+        const auto key = tree.getProperty (loadedPathKey).toString();
+        const auto file = keyToFile (key);
+        if (file != juce::File() && file.getFileExtension() == VelkStrings::presetExtension)
+        {
+            if (file.existsAsFile())
+            {
+                loadedPreset.path = file;
+                loadedPreset.modTime = tree.getProperty (loadedTimeKey).toString().trim().getLargeIntValue();
+            }
+            else
+            {
+                loadedPreset.missingPath = file;
+                loadedPreset.missingName = loadedPreset.name;
+            }
+        }
+    }
+
+    const auto seed = loadedPreset.name.isNotEmpty() ? loadedPreset.name : juce::String ("INIT");
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager != nullptr && messageManager->isThisTheMessageThread())
+    {
+        abSlots.captureSlot (seed);
+    }
+    else
+    {
+        pendingSeedName = seed;
+        slotSeeder.triggerAsyncUpdate();
+    }
+
     ++stateChangeCount;
 }
 
+//==============================================================================
 void PluginProcessor::setLoadedPresetInfo (const juce::File& file, const juce::String& name)
 {
     const juce::ScopedLock lock (stateLock);
     loadedPreset.path = file;
-    loadedPreset.modTime = file.existsAsFile() ? file.getLastModificationTime().toMilliseconds() : 0;
+    loadedPreset.modTime = fileTimeMs (file);
     loadedPreset.name = name;
     loadedPreset.missingPath = juce::File();
     loadedPreset.missingName.clear();
@@ -54,9 +175,33 @@ void PluginProcessor::clearLoadedPresetInfo()
     loadedPreset.missingName.clear();
 }
 
+//==============================================================================
 void PluginProcessor::writeStartupDefaultIfMissing()
 {
-    // The preset file store is not built yet.
+    const auto file = defaultPresetFile();
+    if (file != juce::File() && file.existsAsFile())
+        return;
+
+    auto preset = captureCurrentPreset ("Default", "Loaded on every new instance of " + VelkStrings::productName
+                                                       + ". An update replaces this preset.");
+    for (auto& [id, value] : preset.params)
+    {
+        if (auto* parameter = valueTreeState.getParameter (id))
+        {
+            const auto& range = parameter->getNormalisableRange();
+            const float normalised = juce::jlimit (0.0f, 1.0f, parameter->getValue());
+            value = range.snapToLegalValue (range.convertFrom0to1 (normalised));
+        }
+    }
+
+    if (! writePresetFile (file, preset, this))
+    {
+        auto reason = checkSaveTarget (file);
+        if (reason.isEmpty())
+            reason = "the preset bank could not be written to. Check the folder exists and that you can write to it.";
+        const juce::ScopedLock lock (stateLock);
+        pendingMessage = "The startup Default could not be written: " + reason;
+    }
 }
 
 void PluginProcessor::loadStartupDefaultOnce()
@@ -64,8 +209,21 @@ void PluginProcessor::loadStartupDefaultOnce()
     if (startupDefaultLoaded)
         return;
     startupDefaultLoaded = true;
+
+    PresetData preset;
+    if (! readPresetFile (defaultPresetFile(), preset) || preset.params.empty())
+        return;
+
+    if (auto* bypass = valueTreeState.getParameter (ParamIDs::bypass))
+        preset.params[ParamIDs::bypass] = bypass->convertFrom0to1 (bypass->getValue());
+
+    applyPreset (preset, "Default");
+
+    const juce::ScopedLock lock (stateLock);
+    loadedPreset.name = "Default";
 }
 
+//==============================================================================
 void PluginProcessor::applyPreset (const PresetData& preset, const juce::String& seedName)
 {
     auto copy = preset;
@@ -93,11 +251,10 @@ void PluginProcessor::applyParameterValues (const PresetData& preset)
         auto* parameter = valueTreeState.getParameter (id);
         if (parameter == nullptr)
             continue;
-
-        const auto& range = parameter->getNormalisableRange();
         if (parameter->convertFrom0to1 (parameter->getValue()) == value)
             continue;
 
+        const auto& range = parameter->getNormalisableRange();
         parameter->beginChangeGesture();
         parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (value)));
         parameter->endChangeGesture();
@@ -110,8 +267,8 @@ PresetData PluginProcessor::captureCurrentPreset (const juce::String& name, cons
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             preset.params[ranged->getParameterID()] = ranged->convertFrom0to1 (ranged->getValue());
-    preset.name = name;
-    preset.description = description;
+    preset.name = withRoleSuffix (name);
+    preset.description = withModeNote (description);
     return preset;
 }
 

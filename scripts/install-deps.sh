@@ -11,7 +11,7 @@ packages=(
     libflac-dev libvorbis-dev libasound2-dev
     libgtest-dev googletest fonts-inter
     xvfb xauth
-    clang libclang-rt-dev
+    clang libclang-rt-dev locales
 )
 
 missing=()

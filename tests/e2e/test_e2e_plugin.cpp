@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "e2e/E2ESupport.h"
 
 TEST (BuiltBundle, ListsThirteenParametersInOrderWithDefaultTexts)
@@ -22,4 +24,48 @@ TEST (BuiltBundle, ListsThirteenParametersInOrderWithDefaultTexts)
         EXPECT_EQ (parameters[i].text, expected[i].second) << "parameter " << i;
     }
     EXPECT_EQ (plugin->bypassParameterIndex(), 0);
+}
+
+TEST (BuiltBundle, OffersOnlyMatchingMonoOrStereoLayouts)
+{
+    auto plugin = loadBuiltPlugin();
+    EXPECT_TRUE (plugin->isLayoutSupported (1, 1));
+    EXPECT_TRUE (plugin->isLayoutSupported (2, 2));
+    EXPECT_FALSE (plugin->isLayoutSupported (2, 1));
+    EXPECT_FALSE (plugin->isLayoutSupported (1, 2));
+    EXPECT_FALSE (plugin->isLayoutSupported (6, 6));
+}
+
+TEST (BuiltBundle, TextsRoundTripThroughTheHost)
+{
+    auto plugin = loadBuiltPlugin();
+    const struct { int index; const char* typed; const char* shown; } cases[] = {
+        { 10, "12 dB", "12.00 dB" }, { 10, " -6.5", "-6.50 dB" }, { 11, "40% D", "40% D" },
+        { 7, "16", "16.0 Hz" }, { 9, "37", "37 %" }, { 12, "1e999", "0.00 dB" },
+    };
+    for (const auto& c : cases)
+    {
+        plugin->setParameter (c.index, plugin->valueForText (c.index, c.typed));
+        EXPECT_EQ (plugin->parameter (c.index).text, c.shown) << "typed '" << c.typed << "'";
+    }
+}
+
+TEST (BuiltBundle, ProcessesBothPrecisionsFinite)
+{
+    auto plugin = loadBuiltPlugin (48000.0, 256);
+    ASSERT_TRUE (plugin->supportsDoublePrecision());
+
+    std::vector<std::vector<float>> single (2, std::vector<float> (1000, 0.25f));
+    single[1][500] = std::nanf ("");
+    plugin->process (single);
+    for (const auto& channel : single)
+        for (float s : channel)
+            ASSERT_TRUE (std::isfinite (s));
+
+    std::vector<std::vector<double>> dual (2, std::vector<double> (1000, 0.25));
+    dual[0][3] = HUGE_VAL;
+    plugin->process (dual);
+    for (const auto& channel : dual)
+        for (double s : channel)
+            ASSERT_TRUE (std::isfinite (s));
 }

@@ -162,7 +162,14 @@ namespace velkhost
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (inputChannels > 0 ? setFor (inputChannels) : juce::AudioChannelSet::disabled());
         layout.outputBuses.add (setFor (outputChannels));
-        return impl->instance->checkBusesLayoutSupported (layout);
+        // Ask the plug-in itself: a hosted VST3 answers only through setBusArrangements.
+        auto& instance = *impl->instance;
+        const auto previous = instance.getBusesLayout();
+        instance.releaseResources();
+        const bool accepted = instance.setBusesLayout (layout) && instance.getBusesLayout() == layout;
+        instance.setBusesLayout (previous);
+        instance.prepareToPlay (instance.getSampleRate(), impl->blockSize);
+        return accepted;
     }
 
     bool Plugin::prepare (double sampleRate, int blockSize, int channels, bool doublePrecision)
