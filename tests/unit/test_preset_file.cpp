@@ -6,6 +6,7 @@
 #include "presets/PresetText.h"
 #include "presets/SafeFile.h"
 
+#include <clocale>
 #include <cmath>
 #include <sys/stat.h>
 
@@ -326,16 +327,36 @@ TEST_F (PresetFileTest, NumberTexts)
 
 TEST_F (PresetFileTest, NumberTextsIgnoreTheCLocale)
 {
-    if (std::setlocale (LC_NUMERIC, "de_DE.UTF-8") == nullptr && std::setlocale (LC_NUMERIC, "fr_FR.UTF-8") == nullptr)
-        GTEST_SKIP() << "no comma locale installed";
+    // A host may run with a comma decimal separator; build one such locale for this process.
+    const auto locales = presetsRoot().getSiblingFile ("locales");
+    locales.createDirectory();
+    juce::ChildProcess localedef;
+    if (localedef.start (juce::StringArray { "localedef", "-i", "de_DE", "-f", "UTF-8",
+                                             locales.getChildFile ("de_DE.UTF-8").getFullPathName() }))
+        localedef.waitForProcessToFinish (60000);
+
+    if (! locales.getChildFile ("de_DE.UTF-8").isDirectory())
+        GTEST_SKIP() << "localedef could not build a comma locale";
+
+    setenv ("LOCPATH", locales.getFullPathName().toRawUTF8(), 1);
+    ASSERT_NE (std::setlocale (LC_ALL, "de_DE.UTF-8"), nullptr);
+    ASSERT_STREQ (std::localeconv()->decimal_point, ",");
 
     EXPECT_EQ (formatFixed (8.0, 1), "8.0");
     EXPECT_EQ (formatTrimmed (0.5), "0.5");
 
-    PresetData p;
-    ASSERT_TRUE (readPresetFile (writeXml ("Locale.VELKPreset", "<VELK><PARAM id=\"a\" value=\"1.5\"/></VELK>"), p));
-    EXPECT_EQ (p.params.at ("a"), 1.5f);
-    std::setlocale (LC_NUMERIC, "C");
+    SteppedProcessor processor;
+    PresetData preset;
+    preset.params["fine"] = 0.25f;
+    preset.params["unknown"] = 1.5f;
+    const auto file = presetsRoot().getChildFile ("Locale.VELKPreset");
+    ASSERT_TRUE (writePresetFile (file, preset, &processor));
+    EXPECT_TRUE (fileText (file).contains ("<PARAM id=\"fine\" value=\"0.25\"/><PARAM id=\"unknown\" value=\"1.5\"/>"));
+
+    PresetData back;
+    ASSERT_TRUE (readPresetFile (file, back));
+    EXPECT_EQ (back.params, preset.params);
+    std::setlocale (LC_ALL, "C");
 }
 
 TEST_F (PresetFileTest, DefaultWidthIsKeptOnlyInTheDefault)
