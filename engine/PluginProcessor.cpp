@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "engine/Parameters.h"
+#include "presets/GlobalSettings.h"
 
 std::atomic<int> tooltipsOn { 0 };
 
@@ -358,8 +359,8 @@ void PluginProcessor::initialiseTooltipSwitchOnce()
     static std::once_flag once;
     std::call_once (once, []
     {
-        // The global settings file is not read yet: help texts start off.
-        tooltipsOn.exchange (0);
+        const int stored = openGlobalSettings()->getIntValue (GlobalSettingsKeys::tooltipOn, 0);
+        tooltipsOn.exchange (stored == 1 ? 1 : 0);
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
+#include "presets/GlobalSettings.h"
 
 namespace
 {
@@ -19,11 +20,11 @@ namespace
         void renderBlock (juce::AudioBuffer<double>& buffer, int samplePosition) override
         {
             calls.push_back ({ buffer.getNumSamples(), samplePosition, buffer.getNumChannels() });
-            PluginProcessor::renderBlock (buffer, samplePosition);
             seen.resize ((size_t) buffer.getNumChannels());
             for (int c = 0; c < buffer.getNumChannels(); ++c)
                 seen[(size_t) c].insert (seen[(size_t) c].end(), buffer.getReadPointer (c),
                                          buffer.getReadPointer (c) + buffer.getNumSamples());
+            PluginProcessor::renderBlock (buffer, samplePosition);
         }
     };
 
@@ -80,10 +81,16 @@ TEST (ProcessorShell, AcceptsOnlyMatchingMonoOrStereoLayouts)
 
 TEST (ProcessorShell, ScrubsOnlyNonFiniteSamples)
 {
-    RecordingProcessor processor;
-    processor.prepareToPlay (44100.0, 64);
+    // With Bypass on the output is the input delayed by the latency, so the scrub shows exactly.
+    PluginProcessor processor;
+    auto* bypass = processor.getValueTreeState().getParameter (ParamIDs::bypass);
+    bypass->setValueNotifyingHost (1.0f);
+    processor.prepareToPlay (44100.0, 4096);
+    const int latency = processor.getLatencySamples();
+    const int length = latency + 64;
 
-    juce::AudioBuffer<double> buffer (2, 64);
+    juce::AudioBuffer<double> buffer (2, length);
+    buffer.clear();
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 64; ++i)
             buffer.setSample (c, i, 1.0e300 * (i % 3 == 0 ? -1.0 : 1.0) / (1 + i));
@@ -95,12 +102,11 @@ TEST (ProcessorShell, ScrubsOnlyNonFiniteSamples)
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
 
-    ASSERT_EQ (processor.seen.size(), 2u);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 64; ++i)
         {
             const bool scrubbed = (c == 1 && i == 10) || (c == 0 && i == 20);
-            EXPECT_EQ (processor.seen[(size_t) c][(size_t) i], scrubbed ? 0.0 : original.getSample (c, i))
+            EXPECT_EQ (buffer.getSample (c, latency + i), scrubbed ? 0.0 : original.getSample (c, i))
                 << "channel " << c << " sample " << i;
         }
 }
@@ -237,4 +243,23 @@ TEST (ProcessorShell, ParameterChangesReachTheEngineBlock)
 
     processor.engine.setEngineParameter ("zv_velk_unknown_s", 99.0f);
     EXPECT_FLOAT_EQ (processor.engine.parameterBlock.mix.load(), 25.0f);
+}
+
+TEST (ProcessorShell, ReadsTheTooltipSwitchOncePerModule)
+{
+    {
+        auto settings = openGlobalSettings();
+        settings->setValue (GlobalSettingsKeys::tooltipOn, "1");
+        ASSERT_TRUE (settings->saveIfNeeded());
+    }
+    PluginProcessor first;
+    EXPECT_EQ (tooltipsOn.load(), 1);
+
+    tooltipsOn.exchange (0); // as the editor's switch would
+    {
+        auto settings = openGlobalSettings();
+        settings->setValue (GlobalSettingsKeys::tooltipOn, "1");
+    }
+    PluginProcessor second;
+    EXPECT_EQ (tooltipsOn.load(), 0) << "only the first instance reads the file";
 }

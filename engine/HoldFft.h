@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Twiddle and permutation tables of one power-of-two transform size N.
+// Built on the set-up thread by prepareFftTables (allocates); read-only afterwards.
+struct HoldFftTables
+{
+    int size = 0;                    // N
+    juce::Array<double> cosTable;    // cos (2 pi i / N), i < N/2
+    juce::Array<double> sinTable;    // sin (2 pi i / N), i < N/2
+    juce::Array<int> bitReverse;     // i reversed over log2 (N) bits, i < N
+
+    // The same twiddles stage by stage, so that each butterfly stage reads them in order:
+    // for half length h, entry h - 1 + k is the table entry k N / (2h), k < h.
+    juce::Array<double> stageCos, stageSin;
+};
+
+// Fills the tables for size N (a power of two, at least 2). Set-up thread; allocates.
+void prepareFftTables (HoldFftTables& tables, int size);
+
+// Iterative radix-2 transform of N complex values in place. The inverse multiplies by
+// cos + j sin and scales both arrays by 1/N. Audio thread: no allocation.
+void fftInPlace (const HoldFftTables& tables, double* re, double* im, bool inverse);
+
+// Inverse transform of a real signal's half spectrum (bins 0 .. N/2 in re and im): mirrors
+// the conjugate half and runs the inverse; re then holds the real frame. Audio thread.
+void inverseRealFft (const HoldFftTables& tables, double* re, double* im);
+
+// Forward transforms of two real frames in one complex transform: frame a in re, frame b in
+// im on entry; on return re/im hold a's bins 0 .. N/2 and otherRe/otherIm hold b's. Audio thread.
+void forwardRealFftPair (const HoldFftTables& tables, double* re, double* im, double* otherRe, double* otherIm);
+
+// Inverse of two real signals' half spectra in one complex transform: (re, im) and
+// (otherRe, otherIm) hold bins 0 .. N/2; on return re holds the first frame and im the
+// second. Audio thread.
+void inverseRealFftPair (const HoldFftTables& tables, double* re, double* im, const double* otherRe, const double* otherIm);

@@ -1,0 +1,545 @@
+#include "engine/HoldUnit.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr double twoPi = juce::MathConstants<double>::twoPi;
+    constexpr double pi = juce::MathConstants<double>::pi;
+
+    // Overlap-add of four Hann-squared frames at hop N/4 sums to 1.5.
+    constexpr double overlapGain = 2.0 / 3.0;
+
+    double fadeAt (const HoldUnit& unit, int64_t index)
+    {
+        return unit.fadeTable.getUnchecked ((int) juce::jlimit<int64_t> (0, unit.hop - 1, index));
+    }
+
+    // Sample of the slot's resynthesis at output time t, with the overlap factor.
+    double accumulatedAt (const HoldUnit& unit, int slot, int channel, int64_t t)
+    {
+        return unit.accumulator.getSample (slot * unit.numChannels + channel, (int) (t & unit.inputMask)) * overlapGain;
+    }
+
+    // The slot's live/freeze mix at output time t: fadeOutWeight x + fadeInWeight A.
+    double slotSample (const HoldUnit& unit, int slot, int channel, int64_t t, double x)
+    {
+        const double in = fadeInWeight (unit, slot, t);
+        double y = fadeOutWeight (unit, slot, t) * x;
+        if (in > 0.0)
+            y += in * accumulatedAt (unit, slot, channel, t);
+        return y;
+    }
+
+    // Bins 0 .. N/2 of one channel's next frame: phases advanced by a hop at the true
+    // frequencies (not for the first hop), then magnitude and phase to re/im.
+    void nextSpectrum (HoldUnit& unit, int row, bool advance, double* re, double* im)
+    {
+        const int bins = unit.windowSize / 2 + 1;
+        const double h = (double) unit.hop;
+        const double* mag = unit.magnitude.getReadPointer (row);
+        const double* freq = unit.frequency.getReadPointer (row);
+        double* ph = unit.phase.getWritePointer (row);
+
+        for (int k = 0; k < bins; ++k)
+        {
+            if (advance)
+            {
+                const double value = ph[k] + h * freq[k];
+                ph[k] = value - twoPi * std::floor (value / twoPi);
+            }
+
+            double s, c;
+            ::sincos (ph[k], &s, &c);
+            re[k] = mag[k] * c;
+            im[k] = mag[k] * s;
+        }
+    }
+
+    // Windowed frame into the slot's ring at synthTime, from output time t on.
+    void addFrame (HoldUnit& unit, int row, int64_t start, int64_t t, const double* frame)
+    {
+        const int n = unit.windowSize;
+        const double* window = unit.window.begin();
+        double* ring = unit.accumulator.getWritePointer (row);
+        const int firstK = (int) juce::jlimit<int64_t> (0, n, t - start);
+
+        for (int k = firstK; k < n; ++k)
+            ring[(start + k) & unit.inputMask] += window[k] * frame[k];
+    }
+}
+
+int holdWindowSize (double sampleRate)
+{
+    const int k = (int) std::lround (std::log2 (juce::jmax (0.0427 * sampleRate, 64.0)));
+    return 1 << k;
+}
+
+HoldUnit::HoldUnit()
+{
+    for (auto& entry : history)
+        entry.store (0.0f);
+}
+
+float HoldUnit::historyAt (int i) const
+{
+    return history[(size_t) (((i % historySize) + historySize) % historySize)].load();
+}
+
+int HoldUnit::historyCount() const
+{
+    return historyCountValue.load();
+}
+
+void prepareHold (HoldUnit& unit, double sampleRate, int numChannels)
+{
+    const int channels = juce::jmax (0, numChannels);
+    const int n = holdWindowSize (sampleRate);
+    const int h = n / 4;
+
+    unit.sampleRate = sampleRate;
+    unit.numChannels = channels;
+    unit.windowSize = n;
+    unit.hop = h;
+    unit.fadeLength = h;
+    unit.inputMask = 4 * n - 1;
+    unit.outputMask = HoldUnit::outputRingSize - 1;
+
+    unit.inputRing.setSize (channels, 4 * n, false, false, true);
+    unit.outputRing.setSize (channels, HoldUnit::outputRingSize, false, false, true);
+    unit.accumulator.setSize (2 * channels, 4 * n, false, false, true);
+    unit.magnitude.setSize (2 * channels, n / 2 + 1, false, false, true);
+    unit.frequency.setSize (2 * channels, n / 2 + 1, false, false, true);
+    unit.phase.setSize (2 * channels, n / 2 + 1, false, false, true);
+
+    unit.window.resize (n);
+    for (int i = 0; i < n; ++i)
+        unit.window.set (i, 0.5 - 0.5 * std::cos (twoPi * (double) i / (double) n));
+
+    prepareFftTables (unit.fft, n);
+
+    for (auto* work : { &unit.workReA, &unit.workImA, &unit.workReB, &unit.workImB })
+    {
+        work->resize (n);
+        juce::FloatVectorOperations::clear (work->getRawDataPointer(), n);
+    }
+
+    unit.fadeTable.resize (h);
+    for (int i = 0; i < h; ++i)
+    {
+        const double s = std::sin ((double) i * (pi / 2.0) / (double) h);
+        unit.fadeTable.set (i, s * s);
+    }
+
+    unit.fastDecay = std::exp (-1.0 / (0.005 * sampleRate));
+    unit.slowCoeff = std::exp (-1.0 / (0.03 * sampleRate));
+
+    unit.grabTimes.clearQuick();
+    unit.grabLengths.clearQuick();
+    unit.grabTimes.insertMultiple (0, 0.0, HoldUnit::queueSize);
+    unit.grabLengths.insertMultiple (0, 0, HoldUnit::queueSize);
+
+    resetHold (unit);
+}
+
+void releaseHold (HoldUnit& unit)
+{
+    unit.window.clear();
+    unit.fft = HoldFftTables();
+    unit.fadeTable.clear();
+    unit.workReA.clear();
+    unit.workImA.clear();
+    unit.workReB.clear();
+    unit.workImB.clear();
+    unit.inputRing.setSize (0, 0);
+    unit.outputRing.setSize (0, 0);
+    unit.magnitude.setSize (0, 0);
+    unit.frequency.setSize (0, 0);
+    unit.phase.setSize (0, 0);
+    unit.accumulator.setSize (0, 0);
+    unit.grabTimes.clear();
+    unit.grabLengths.clear();
+    unit.queueHead = unit.queueCount = 0;
+    unit.currentSlot = unit.previousSlot = -1;
+}
+
+void resetHold (HoldUnit& unit)
+{
+    unit.inputRing.clear();
+    unit.outputRing.clear();
+    unit.accumulator.clear();
+    unit.magnitude.clear();
+    unit.frequency.clear();
+    unit.phase.clear();
+
+    unit.counter = 0;
+    unit.outputIndex = 0;
+    unit.queueHead = 0;
+    unit.queueCount = 0;
+
+    for (int z = 0; z < 2; ++z)
+    {
+        unit.slotActive[z] = false;
+        unit.slotAnalysed[z] = false;
+        unit.grabStart[z] = 0;
+        unit.grabLength[z] = 0;
+        unit.synthTime[z] = 0;
+        unit.hopCount[z] = 0;
+    }
+
+    unit.currentSlot = -1;
+    unit.previousSlot = -1;
+    unit.beatPosition = 0.0;
+    unit.fastEnvelope = 0.0;
+    unit.slowEnvelope = 0.0;
+    unit.gridIndex = -1.0e18;
+    unit.lastScheduled = -1.0e18;
+    unit.lastOnset = -1000000;
+    unit.lastTrigger = -1.0;
+    unit.periodMemory = 0.0;
+    unit.freeCountdown = (double) (unit.windowSize + unit.hop);
+    unit.historyCountValue.exchange (0);
+}
+
+// audio thread
+void scheduleGrab (HoldUnit& unit, double time, int64_t length)
+{
+    if (time < (double) (unit.windowSize + unit.hop) || time < unit.lastScheduled + 2.0 * unit.hop)
+        return;
+
+    unit.lastScheduled = time;
+
+    if (unit.queueCount == HoldUnit::queueSize)
+    {
+        unit.queueHead = (unit.queueHead + 1) % HoldUnit::queueSize;
+        --unit.queueCount;
+    }
+
+    const int index = (unit.queueHead + unit.queueCount) % HoldUnit::queueSize;
+    unit.grabTimes.setUnchecked (index, time);
+    unit.grabLengths.setUnchecked (index, length);
+    ++unit.queueCount;
+}
+
+// audio thread
+void startSlot (HoldUnit& unit, double time, int64_t length)
+{
+    unit.previousSlot = unit.currentSlot;
+    unit.currentSlot = unit.currentSlot == 0 ? 1 : 0;
+
+    const int z = unit.currentSlot;
+    unit.slotActive[z] = true;
+    unit.slotAnalysed[z] = false;
+    unit.grabLength[z] = length;
+    unit.grabStart[z] = unit.synthTime[z] = std::llround (time);
+    unit.hopCount[z] = 0;
+
+    for (int c = 0; c < unit.numChannels; ++c)
+        unit.accumulator.clear (z * unit.numChannels + c, 0, unit.accumulator.getNumSamples());
+}
+
+// Phase-vocoder analysis: two Hann frames one hop apart give each bin's magnitude (from the
+// later frame) and its true frequency from the phase advance over the hop. audio thread
+void analyseSlot (HoldUnit& unit, int slot)
+{
+    const int n = unit.windowSize;
+    const int h = unit.hop;
+    const int64_t s0 = unit.grabStart[slot] + unit.grabLength[slot] - n;
+    const double* window = unit.window.begin();
+    double* reA = unit.workReA.getRawDataPointer();
+    double* imA = unit.workImA.getRawDataPointer();
+    double* reB = unit.workReB.getRawDataPointer();
+    double* imB = unit.workImB.getRawDataPointer();
+
+    for (int c = 0; c < unit.numChannels; ++c)
+    {
+        const double* ring = unit.inputRing.getReadPointer (c);
+
+        // Frame A in the real part and frame B in the imaginary part: one complex transform.
+        for (int k = 0; k < n; ++k)
+        {
+            reA[k] = ring[(s0 - h + k) & unit.inputMask] * window[k];
+            imA[k] = ring[(s0 + k) & unit.inputMask] * window[k];
+        }
+
+        forwardRealFftPair (unit.fft, reA, imA, reB, imB);
+
+        const int row = slot * unit.numChannels + c;
+        double* mag = unit.magnitude.getWritePointer (row);
+        double* freq = unit.frequency.getWritePointer (row);
+        double* ph = unit.phase.getWritePointer (row);
+
+        for (int k = 0; k <= n / 2; ++k)
+        {
+            const double omega = twoPi * (double) k / (double) n;
+            const double phaseA = std::atan2 (imA[k], reA[k]);
+            const double phaseB = std::atan2 (imB[k], reB[k]);
+            double d = phaseB - phaseA - (double) h * omega;
+            d -= twoPi * std::floor ((d + pi) / twoPi);
+            freq[k] = d / (double) h + omega;
+            mag[k] = std::hypot (reB[k], imB[k]);
+            ph[k] = phaseB;
+        }
+    }
+
+    unit.slotAnalysed[slot] = true;
+    unit.synthTime[slot] = s0;
+    unit.hopCount[slot] = 0;
+}
+
+// One synthesis hop: each channel's frame at synthTime, phases advanced at the true
+// frequencies, inverse transformed (two channels per complex transform), Hann windowed and
+// added into the slot's ring from output time t on. audio thread
+void synthesiseHop (HoldUnit& unit, int slot, int64_t t)
+{
+    double* reA = unit.workReA.getRawDataPointer();
+    double* imA = unit.workImA.getRawDataPointer();
+    double* reB = unit.workReB.getRawDataPointer();
+    double* imB = unit.workImB.getRawDataPointer();
+    const int64_t start = unit.synthTime[slot];
+    const bool advance = unit.hopCount[slot] > 0;
+    const int base = slot * unit.numChannels;
+
+    for (int c = 0; c < unit.numChannels; c += 2)
+    {
+        nextSpectrum (unit, base + c, advance, reA, imA);
+
+        if (c + 1 < unit.numChannels)
+        {
+            nextSpectrum (unit, base + c + 1, advance, reB, imB);
+            inverseRealFftPair (unit.fft, reA, imA, reB, imB);
+            addFrame (unit, base + c, start, t, reA);
+            addFrame (unit, base + c + 1, start, t, imA);
+        }
+        else
+        {
+            inverseRealFft (unit.fft, reA, imA);
+            addFrame (unit, base + c, start, t, reA);
+        }
+    }
+
+    unit.synthTime[slot] += unit.hop;
+    unit.hopCount[slot] += 1;
+}
+
+// Transient detector of Sync mode: a fast peak envelope against a slow follower; a transient
+// inside the period is recorded as its position plus the unit's delay and 30 ms. audio thread
+void detectOnset (HoldUnit& unit, double magnitude, double period)
+{
+    unit.fastEnvelope = juce::jmax (unit.fastDecay * unit.fastEnvelope, magnitude);
+
+    if (unit.fastEnvelope > 4.0 * unit.slowEnvelope && unit.fastEnvelope > 0.01 && unit.lastTrigger >= 0.0
+        && unit.counter - unit.lastOnset > (int64_t) (0.05 * unit.sampleRate))
+    {
+        const double position = ((double) unit.counter - unit.lastTrigger) / period;
+
+        if (position < 1.0)
+        {
+            const int count = unit.historyCountValue.load();
+            const double entry = ((double) unit.hop + 0.03 * unit.sampleRate) / period + position;
+            unit.history[(size_t) (count % HoldUnit::historySize)].exchange ((float) entry);
+            unit.historyCountValue.exchange (count + 1);
+        }
+
+        unit.lastOnset = unit.counter;
+    }
+
+    unit.slowEnvelope = (unit.slowEnvelope - unit.fastEnvelope) * unit.slowCoeff + unit.fastEnvelope;
+}
+
+// audio thread
+double fadeOutWeight (const HoldUnit& unit, int slot, int64_t t)
+{
+    const int64_t r = t - unit.grabStart[slot];
+    const int64_t length = unit.grabLength[slot];
+    const int h = unit.hop;
+
+    if (r < 0)
+        return fadeAt (unit, h + r);
+    if (r < length - h)
+        return 1.0;
+    if (r < length)
+        return 1.0 - fadeAt (unit, r - length + h);
+    return 0.0;
+}
+
+// audio thread
+double fadeInWeight (const HoldUnit& unit, int slot, int64_t t)
+{
+    const int64_t r = t - unit.grabStart[slot];
+    const int64_t length = unit.grabLength[slot];
+    const int h = unit.hop;
+
+    if (r < length - h)
+        return 0.0;
+    if (r < length)
+        return fadeAt (unit, r - length + h);
+    return 1.0;
+}
+
+// audio thread
+void processHoldBlock (HoldUnit& unit, juce::AudioBuffer<double>& buffer, int numSamples, const HoldTiming& timing)
+{
+    if (unit.window.size() != unit.windowSize || unit.fadeTable.size() != unit.hop)
+        return; // not prepared
+
+    const int n = juce::jmin (numSamples, buffer.getNumSamples());
+    const int channels = juce::jmin (unit.numChannels, buffer.getNumChannels());
+    const double fs = unit.sampleRate;
+    const int h = unit.hop;
+
+    // A host may hand over a non-finite tempo or position; the last good one stays.
+    if (timing.tempoKnown && std::isfinite (timing.bpm))
+        unit.bpm = juce::jlimit (1.0, 999.0, timing.bpm);
+    if (timing.sync && timing.positionKnown && timing.playing && std::isfinite (timing.ppqPosition))
+        unit.beatPosition = timing.ppqPosition;
+
+    const double quarterNotes = juce::jmax (timing.quarterNotes, 0.0001);
+    const double rate = juce::jlimit (0.1, 100.0, timing.rateHz);
+    const double freePeriod = fs / rate;
+    if (! timing.sync)
+        unit.freeCountdown = juce::jmin (unit.freeCountdown, freePeriod);
+
+    const double period = timing.sync ? quarterNotes * 60.0 / unit.bpm * fs : freePeriod;
+    const double segment = juce::jlimit (0.1, 0.9, timing.segment);
+    const int64_t grabLength = juce::jmax<int64_t> (h, std::llround (segment * period));
+
+    if (timing.sync && std::abs (period - unit.periodMemory) > 0.005 * unit.periodMemory)
+    {
+        unit.historyCountValue.exchange (0);
+        unit.periodMemory = period;
+    }
+
+    const double beatIncrement = unit.bpm / (fs * 60.0);
+    double* const* io = buffer.getArrayOfWritePointers();
+    double* const* inputRing = unit.inputRing.getArrayOfWritePointers();
+    double* const* outputRing = unit.outputRing.getArrayOfWritePointers();
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (timing.sync)
+        {
+            const double cell = std::floor (unit.beatPosition / quarterNotes + 1.0e-9);
+            if (cell != unit.gridIndex)
+            {
+                unit.lastTrigger = (double) unit.counter;
+                scheduleGrab (unit, (double) unit.counter, grabLength);
+                unit.gridIndex = cell;
+            }
+            unit.beatPosition += beatIncrement;
+        }
+        else
+        {
+            if (unit.freeCountdown <= 0.0)
+            {
+                unit.lastTrigger = (double) unit.counter;
+                scheduleGrab (unit, (double) unit.counter, grabLength);
+                unit.freeCountdown += freePeriod;
+            }
+            unit.freeCountdown -= 1.0;
+        }
+
+        const int writeIndex = (int) (unit.counter & unit.inputMask);
+        double peak = 0.0;
+        for (int c = 0; c < channels; ++c)
+        {
+            const double v = io[c][i];
+            inputRing[c][writeIndex] = v;
+            peak = juce::jmax (peak, std::abs (v));
+        }
+
+        if (timing.sync)
+            detectOnset (unit, peak, period);
+
+        ++unit.counter;
+
+        for (int z = 0; z < 2; ++z)
+            if (unit.slotActive[z] && ! unit.slotAnalysed[z] && unit.counter >= unit.grabStart[z] + unit.grabLength[z])
+                analyseSlot (unit, z);
+
+        const int64_t t = unit.counter - h - 1;
+
+        if (t >= 0)
+        {
+            while (unit.queueCount > 0 && (double) t >= unit.grabTimes.getUnchecked (unit.queueHead) - h)
+            {
+                startSlot (unit, unit.grabTimes.getUnchecked (unit.queueHead), unit.grabLengths.getUnchecked (unit.queueHead));
+                unit.queueHead = (unit.queueHead + 1) % HoldUnit::queueSize;
+                --unit.queueCount;
+            }
+
+            if (unit.previousSlot >= 0 && unit.currentSlot >= 0 && t >= unit.grabStart[unit.currentSlot])
+                unit.previousSlot = -1;
+
+            for (int z = 0; z < 2; ++z)
+                if (unit.slotActive[z] && unit.slotAnalysed[z] && (z == unit.currentSlot || z == unit.previousSlot))
+                    while (unit.synthTime[z] <= t)
+                        synthesiseHop (unit, z, t);
+        }
+
+        const int current = unit.currentSlot;
+        const int previous = unit.previousSlot;
+        const int readIndex = (int) (t & unit.inputMask);
+
+        for (int c = 0; c < channels; ++c)
+        {
+            double y = 0.0;
+
+            if (t >= 0)
+            {
+                const double x = inputRing[c][readIndex];
+
+                if (current < 0)
+                {
+                    y = x;
+                }
+                else
+                {
+                    const int64_t r = t - unit.grabStart[current];
+
+                    if (r >= 0)
+                    {
+                        y = slotSample (unit, current, c, t, x);
+                    }
+                    else
+                    {
+                        const double f = fadeAt (unit, h + r);
+                        const double other = previous >= 0 ? slotSample (unit, previous, c, t, x) : x;
+                        y = f * x + (1.0 - f) * other;
+                    }
+                }
+            }
+
+            outputRing[c][unit.outputIndex] = y;
+            io[c][i] = y;
+        }
+
+        if (t >= 0)
+        {
+            for (const int z : { current, previous })
+                if (z >= 0 && unit.slotActive[z])
+                    for (int c = 0; c < unit.numChannels; ++c)
+                        unit.accumulator.setSample (z * unit.numChannels + c, readIndex, 0.0);
+        }
+
+        unit.outputIndex = (unit.outputIndex + 1) & unit.outputMask;
+    }
+}
+
+// audio thread
+void readHoldOutput (const HoldUnit& unit, juce::AudioBuffer<double>& dest, int count)
+{
+    const int m = juce::jmin (count, HoldUnit::outputRingSize, dest.getNumSamples());
+    const int channels = juce::jmin (unit.numChannels, dest.getNumChannels(), unit.outputRing.getNumChannels());
+
+    if (m <= 0 || unit.outputRing.getNumSamples() != HoldUnit::outputRingSize)
+        return;
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const double* ring = unit.outputRing.getReadPointer (c);
+        double* out = dest.getWritePointer (c);
+        for (int i = 0; i < m; ++i)
+            out[i] = ring[(unit.outputIndex - m + i) & unit.outputMask];
+    }
+}

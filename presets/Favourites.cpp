@@ -1,0 +1,201 @@
+#include "presets/Favourites.h"
+
+#include "presets/BankIndex.h"
+#include "presets/BankPaths.h"
+#include "presets/GlobalSettings.h"
+
+#include <algorithm>
+
+namespace FavouriteTexts
+{
+    const juce::String cannotStar { "That preset cannot be starred: its name or its folder's name holds a "
+                                    "character the favorites list cannot store (a line break or a backslash), "
+                                    "or it is not inside the preset bank. Rename it to star it." };
+    const juce::String saveFailed { "The favorites list could not be saved (the settings file is not writable, "
+                                    "or the disk is full). Nothing was changed; the stars are as they were." };
+}
+
+namespace
+{
+    // Keeps the first of every group of keys equal ignoring letter case, in order.
+    juce::StringArray withoutDuplicates (const juce::StringArray& keys)
+    {
+        juce::StringArray unique;
+        for (const auto& key : keys)
+            if (! unique.contains (key, true))
+                unique.add (key);
+        return unique;
+    }
+
+    bool favouriteFileGone (const juce::String& key)
+    {
+        const auto file = keyToFile (key);
+        return file == juce::File() || ! file.existsAsFile();
+    }
+}
+
+juce::StringArray loadFavourites()
+{
+    const auto text = openGlobalSettings()->getValue (GlobalSettingsKeys::favourites)
+                          .replace ("\r\n", "\n")
+                          .replace ("\r", "\n");
+
+    juce::StringArray lines;
+    for (const auto& line : juce::StringArray::fromTokens (text, "\n", {}))
+        if (line.trim().isNotEmpty())
+            lines.add (line);
+
+    return withoutDuplicates (lines);
+}
+
+bool saveFavourites (const juce::StringArray& keys)
+{
+    const auto settings = openGlobalSettings();
+    settings->setValue (GlobalSettingsKeys::favourites, keys.joinIntoString ("\n"));
+    return settings->saveIfNeeded();
+}
+
+bool isFavourite (const juce::File& file)
+{
+    const auto key = favouriteKey (file);
+    return key.isNotEmpty() && loadFavourites().contains (key, true);
+}
+
+bool toggleFavourite (const juce::File& file, juce::String& message)
+{
+    message.clear();
+
+    const auto key = favouriteKey (file);
+    if (key.isEmpty())
+    {
+        message = FavouriteTexts::cannotStar;
+        return false;
+    }
+
+    auto list = loadFavourites();
+    const auto wasStarred = list.contains (key, true);
+
+    if (wasStarred)
+        list.removeString (key, true);
+    else
+        list.add (key);
+
+    if (! saveFavourites (list))
+    {
+        message = FavouriteTexts::saveFailed;
+        return wasStarred;
+    }
+
+    return ! wasStarred;
+}
+
+int removeFavourite (const juce::File& file, juce::String& message)
+{
+    message.clear();
+
+    const auto key = favouriteKey (file);
+    if (key.isEmpty())
+        return 0;
+
+    auto list = loadFavourites();
+    const auto before = list.size();
+
+    for (int i = list.size(); --i >= 0;)
+        if (keyIsAtOrUnder (list[i], key))
+            list.remove (i);
+
+    const auto removed = before - list.size();
+    if (removed > 0 && ! saveFavourites (list))
+        message = FavouriteTexts::saveFailed;
+
+    return removed;
+}
+
+int renameFavourites (const juce::File& oldFile, const juce::File& newFile, juce::String& message)
+{
+    message.clear();
+
+    const auto oldKey = favouriteKey (oldFile);
+    if (oldKey.isEmpty())
+        return 0;
+
+    const auto newKey = favouriteKey (newFile);
+    auto list = loadFavourites();
+
+    if (newKey.isEmpty())
+    {
+        int stranded = 0;
+        for (const auto& entry : list)
+            if (keyIsAtOrUnder (entry, oldKey))
+                ++stranded;
+        return -stranded;
+    }
+
+    if (newKey == oldKey)
+        return 0;
+
+    int changed = 0;
+    for (auto& entry : list)
+    {
+        if (keyIsAtOrUnder (entry, oldKey))
+        {
+            entry = newKey + entry.substring (oldKey.length());
+            ++changed;
+        }
+    }
+
+    if (changed == 0)
+        return 0;
+
+    if (! saveFavourites (withoutDuplicates (list)))
+        message = FavouriteTexts::saveFailed;
+
+    return changed;
+}
+
+int pruneFavourites (bool allowed)
+{
+    if (! allowed)
+        return 0;
+
+    const auto list = loadFavourites();
+
+    juce::StringArray kept;
+    for (const auto& key : list)
+        if (! favouriteFileGone (key))
+            kept.add (key);
+
+    const auto gone = list.size() - kept.size();
+    if (gone == 0)
+        return 0;
+
+    // Many stars gone at once more likely means a bank that is not there (an unmounted
+    // drive) than presets deleted one by one: keep them.
+    if (gone > 1 && gone * 2 >= list.size())
+        return 0;
+
+    return saveFavourites (kept) ? gone : 0;
+}
+
+juce::StringArray existingFavouriteFiles()
+{
+    juce::StringArray paths;
+    for (const auto& key : loadFavourites())
+    {
+        const auto file = keyToFile (key);
+        if (file != juce::File() && file.existsAsFile())
+            paths.add (file.getFullPathName());
+    }
+
+    std::stable_sort (paths.begin(), paths.end(),
+                      [] (const juce::String& a, const juce::String& b) { return comparePathParts (a, b) < 0; });
+    return paths;
+}
+
+bool keyIsAtOrUnder (const juce::String& key, const juce::String& prefix)
+{
+    if (prefix.isEmpty())
+        return false;
+
+    return key.equalsIgnoreCase (prefix) || key.startsWithIgnoreCase (prefix + "/");
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The starred presets: preset keys ("Bass/Deep.VELKPreset"), one per line under "favourites"
+// in the global settings file, in starring order, compared ignoring letter case. Every call
+// opens the file, reads or changes it, saves at once and closes it; no list is kept in memory.
+// Message thread. Where a String& message is taken, it is emptied on entry and set to the text
+// to show when the change could not be stored.
+
+// The stored list: lines split at LF, CRLF or CR, blank lines and later duplicates dropped.
+juce::StringArray loadFavourites();
+
+// Stores the keys joined with LF and saves at once; true when saved or nothing changed.
+bool saveFavourites (const juce::StringArray& keys);
+
+// The file's preset key is starred.
+bool isFavourite (const juce::File& file);
+
+// Stars or unstars one preset; returns whether it is starred afterwards.
+bool toggleFavourite (const juce::File& file, juce::String& message);
+
+// Drops the stars of a deleted preset, or of everything at or under a deleted folder;
+// returns how many were dropped (also when saving failed).
+int removeFavourite (const juce::File& file, juce::String& message);
+
+// Moves the stars of a renamed or moved preset or folder. Returns how many moved; minus the
+// number that cannot follow when the new place has no preset key; 0 when none apply.
+int renameFavourites (const juce::File& oldFile, const juce::File& newFile, juce::String& message);
+
+// With allowed set, drops favourites whose files are gone, unless more than one is gone and
+// they make at least half of the list. Returns the number dropped.
+int pruneFavourites (bool allowed);
+
+// Full paths of the starred presets that exist as files, sorted with comparePathParts.
+juce::StringArray existingFavouriteFiles();
+
+// key equals prefix or lies below it (prefix + "/"), ignoring letter case; false for an
+// empty prefix.
+bool keyIsAtOrUnder (const juce::String& key, const juce::String& prefix);
+
+namespace FavouriteTexts
+{
+    extern const juce::String cannotStar;  // toggleFavourite on a preset without a key
+    extern const juce::String saveFailed;  // the list could not be saved
+}

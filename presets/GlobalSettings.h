@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+// The global settings file shared by every instance: ~/.config/Zentavo/VELK/Settings/
+// VELK_Globals.settings, an XML properties file. Every access opens it, reads or writes,
+// saves at once and closes it; nothing is kept open or cached. Message thread (reads also
+// from the thread that constructs a processor).
+
+namespace GlobalSettingsKeys
+{
+    extern const juce::String favourites; // "favourites": preset keys, one per line
+    extern const juce::String tooltipOn;  // "tooltip_on": "1" or "0"
+}
+
+// The one set of options every access opens the file with.
+juce::PropertiesFile::Options globalSettingsOptions();
+
+// Opens (or starts) the settings file; its destructor saves pending changes and closes it.
+std::unique_ptr<juce::PropertiesFile> openGlobalSettings();
+
+// "tooltip_on": true only when it holds "1"; missing, unreadable or any other value is off.
+bool readTooltipSetting();
+
+// Stores "1" or "0" in "tooltip_on" and saves at once; false when the save failed.
+bool writeTooltipSetting (bool on);

@@ -1,0 +1,480 @@
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "browser/ZVBankBrowser.h"
+#include "engine/PluginProcessor.h"
+#include "presets/BankIndex.h"
+#include "presets/BankPaths.h"
+#include "presets/SafeFile.h"
+#include "presets/SearchFolding.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace juce
+{
+    // The framework's own message dispatch, used to run posted calls without a modal loop.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+    juce::MemoryBlock presetBytes (const juce::String& description, const juce::String& tags)
+    {
+        juce::XmlElement root ("VELK");
+        root.setAttribute ("fmt", 1);
+        auto* param = root.createNewChildElement ("PARAM");
+        param->setAttribute ("id", "zv_velk_bits_s");
+        param->setAttribute ("value", "2");
+        auto* note = root.createNewChildElement ("EXTRA");
+        note->setAttribute ("id", "velk_presetnote");
+        note->setAttribute ("value", description);
+        auto* tagList = root.createNewChildElement ("EXTRA");
+        tagList->setAttribute ("id", "velk_presettags");
+        tagList->setAttribute ("value", tags);
+
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (root, block);
+        return block;
+    }
+
+    juce::File writePreset (const juce::File& file, const juce::String& description = {},
+                            const juce::String& tags = {})
+    {
+        file.getParentDirectory().createDirectory();
+        const auto bytes = presetBytes (description, tags);
+        EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize())) << file.getFullPathName();
+        return file;
+    }
+
+    // count presets spread over a few folders, all sharing one file's bytes.
+    void generateBank (const juce::File& root, int count)
+    {
+        const auto bytes = presetBytes ("Generated", "Gen, Bulk");
+        for (int i = 0; i < count; ++i)
+        {
+            const auto folder = root.getChildFile ("Folder " + juce::String (i % 10));
+            folder.createDirectory();
+            folder.getChildFile ("Preset " + juce::String (i) + ".VELKPreset")
+                  .replaceWithData (bytes.getData(), bytes.getSize());
+        }
+    }
+
+    void shiftModificationTime (const juce::File& file, int seconds)
+    {
+        const auto time = file.getLastModificationTime();
+        ASSERT_TRUE (file.setLastModificationTime (time + juce::RelativeTime::seconds (seconds)));
+    }
+
+    // The exact modification time (the framework's setter keeps only whole seconds).
+    struct timespec exactModificationTime (const juce::File& file)
+    {
+        struct stat info {};
+        EXPECT_EQ (stat (file.getFullPathName().toRawUTF8(), &info), 0);
+        return info.st_mtim;
+    }
+
+    void setExactModificationTime (const juce::File& file, struct timespec time)
+    {
+        const struct timespec times[2] = { time, time };
+        ASSERT_EQ (utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
+    }
+
+    int parsedCount (const BankIndex& index)
+    {
+        int n = 0;
+        for (const auto& e : index.entries)
+            n += e.parsed ? 1 : 0;
+        return n;
+    }
+
+    juce::StringArray relativePaths (const BankIndex& index, const juce::File& root)
+    {
+        juce::StringArray paths;
+        for (const auto& e : index.entries)
+            paths.add (juce::File (e.path).getRelativePathFrom (root));
+        return paths;
+    }
+
+    std::unique_ptr<BankIndex> buildPass (const BankIndex* old = nullptr)
+    {
+        auto fresh = std::make_unique<BankIndex>();
+        EXPECT_TRUE (buildBankIndex (presetsRoot(), nullptr, *fresh, old));
+        return fresh;
+    }
+
+    template <typename Condition>
+    bool runMessagesUntil (Condition done, int timeoutMs)
+    {
+        const auto start = juce::Time::getMillisecondCounter();
+        while (! done())
+        {
+            if ((int) (juce::Time::getMillisecondCounter() - start) > timeoutMs)
+                return false;
+            juce::dispatchNextMessageOnSystemQueue (true);
+            juce::Thread::sleep (1);
+        }
+        return true;
+    }
+
+    // Lets every call posted so far run: a marker posted now runs after them.
+    void runPostedCalls()
+    {
+        auto marker = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([marker] { *marker = true; });
+        ASSERT_TRUE (runMessagesUntil ([&] { return *marker; }, 5000));
+    }
+}
+
+//==============================================================================
+TEST (BankScan, FiveThousandPresetsTakeThreePasses)
+{
+    const auto root = presetsRoot();
+    generateBank (root, 5000);
+
+    const int expectedPending[] = { 3000, 1000, 0 };
+    const int expectedParsed[] = { 2000, 4000, 5000 };
+
+    std::unique_ptr<BankIndex> previous;
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        auto index = buildPass (previous.get());
+        EXPECT_EQ (index->entries.size(), 5000u) << "pass " << pass;
+        EXPECT_EQ (index->pending, expectedPending[pass]) << "pass " << pass;
+        EXPECT_EQ (parsedCount (*index), expectedParsed[pass]) << "pass " << pass;
+        EXPECT_EQ (index->byPath.size(), 5000u);
+        previous = std::move (index);
+    }
+
+    for (const auto& e : previous->entries)
+        ASSERT_TRUE (e.readOk && e.description == "Generated") << e.path;
+
+    EXPECT_TRUE (std::is_sorted (previous->entries.begin(), previous->entries.end(), entryLess));
+    for (size_t i = 0; i < previous->entries.size(); ++i)
+        ASSERT_EQ (previous->find (previous->entries[i].path), &previous->entries[i]);
+}
+
+TEST (BankScan, TouchingOneFileReparsesOnlyThatFile)
+{
+    const auto root = presetsRoot();
+    const auto touched = writePreset (root.getChildFile ("A/Touched.VELKPreset"), "before");
+    const auto untouched = writePreset (root.getChildFile ("A/Untouched.VELKPreset"), "before");
+    writePreset (root.getChildFile ("Other.VELKPreset"), "before");
+
+    const auto first = buildPass();
+    ASSERT_EQ (first->pending, 0);
+
+    // Both files get new contents; only the touched one gets a new modification time.
+    const auto untouchedTime = exactModificationTime (untouched);
+    writePreset (touched, "after");
+    shiftModificationTime (touched, 10);
+    writePreset (untouched, "after");
+    setExactModificationTime (untouched, untouchedTime);
+
+    const auto second = buildPass (first.get());
+    EXPECT_EQ (second->find (touched.getFullPathName())->description, "after");
+    EXPECT_EQ (second->find (untouched.getFullPathName())->description, "before");
+    EXPECT_NE (second->fingerprint, first->fingerprint);
+}
+
+TEST (BankScan, PassWithAPreviousIndexOrdersLikeAFreshOne)
+{
+    const auto root = presetsRoot();
+    for (auto name : { "Preset 1", "Preset 3", "Preset 10", "b/x", "B/y", "Q/1" })
+        writePreset (root.getChildFile (juce::String (name) + ".VELKPreset"));
+    const auto first = buildPass();
+
+    // New files land before, between and after the known ones; one known file goes away.
+    for (auto name : { "Preset 2", "Preset 20", "a", "Z", "b/w", "Preset 03" })
+        writePreset (root.getChildFile (juce::String (name) + ".VELKPreset"));
+    ASSERT_TRUE (root.getChildFile ("Q/1.VELKPreset").deleteFile());
+
+    const auto reused = buildPass (first.get());
+    const auto fresh = buildPass();
+    EXPECT_TRUE (std::is_sorted (reused->entries.begin(), reused->entries.end(), entryLess));
+    EXPECT_EQ (relativePaths (*reused, root), relativePaths (*fresh, root));
+    EXPECT_EQ (reused->entries.size(), 11u);
+    for (size_t i = 0; i < reused->entries.size(); ++i)
+        EXPECT_EQ (reused->byPath.at (reused->entries[i].path), (int) i);
+}
+
+TEST (BankScan, EntriesCarryFoldedSearchTextsAndTags)
+{
+    const auto root = presetsRoot();
+    writePreset (root.getChildFile (juce::String::fromUTF8 ("Sub/Deep/Straße Bass.VELKPreset")),
+                 "Round WARMTH", juce::String::fromUTF8 ("Dark, Œuvre"));
+    juce::File broken = root.getChildFile ("Sub/Broken.VELKPreset");
+    broken.replaceWithText ("not a preset");
+
+    const auto index = buildPass();
+    ASSERT_EQ (index->entries.size(), 2u);
+
+    const auto& bad = index->entries[0];
+    EXPECT_TRUE (bad.parsed);
+    EXPECT_FALSE (bad.readOk);
+    EXPECT_EQ (bad.searchText, "broken sub  ");
+    EXPECT_TRUE (bad.tags.isEmpty());
+
+    const auto& good = index->entries[1];
+    EXPECT_TRUE (good.parsed && good.readOk);
+    EXPECT_EQ (good.searchText, "strasse bass sub/deep round warmth dark oeuvre");
+    EXPECT_EQ (good.description, "Round WARMTH");
+    EXPECT_EQ (good.tags, juce::StringArray ("Dark", juce::String::fromUTF8 ("Œuvre")));
+    EXPECT_EQ (good.foldedTags, juce::StringArray ({ "dark", "oeuvre" }));
+    EXPECT_EQ (good.mtime, fileTimeMs (juce::File (good.path)));
+    EXPECT_NE (good.mtime, 0);
+}
+
+TEST (BankScan, SkipsHiddenLinkedTemporaryAndForeignFiles)
+{
+    const auto root = presetsRoot();
+    const auto outside = root.getParentDirectory().getChildFile ("Outside");
+    writePreset (outside.getChildFile ("Linked.VELKPreset"));
+
+    for (auto name : { "Bass_temp.VELKPreset", "Bass_temp123456789.VELKPreset", "Bass_tempXY.VELKPreset",
+                       "_temp12.VELKPreset", "Kept/Plain.VELKPreset" })
+        writePreset (root.getChildFile (name));
+
+    for (auto name : { "Bass_temp1a2b.VELKPreset", "Bass_tempff.VELKPreset", ".Hidden.VELKPreset",
+                       ".git/Inside.VELKPreset", "Kept/.cache/Inside.VELKPreset" })
+        writePreset (root.getChildFile (name));
+
+    const auto notes = root.getChildFile ("notes.txt");
+    notes.replaceWithText ("not indexed");
+    ASSERT_EQ (symlink (outside.getFullPathName().toRawUTF8(), root.getChildFile ("LinkedFolder").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (symlink (outside.getChildFile ("Linked.VELKPreset").getFullPathName().toRawUTF8(),
+                        root.getChildFile ("Linked.VELKPreset").getFullPathName().toRawUTF8()), 0);
+
+    const auto index = buildPass();
+    auto indexed = relativePaths (*index, root);
+    indexed.sort (false);
+    EXPECT_EQ (indexed, juce::StringArray ({ "Bass_temp.VELKPreset", "Bass_temp123456789.VELKPreset",
+                                             "Bass_tempXY.VELKPreset", "Kept/Plain.VELKPreset",
+                                             "_temp12.VELKPreset" }));
+    EXPECT_EQ (index->fingerprint, bankFingerprint());
+
+    const auto fingerprint = index->fingerprint;
+
+    // Changes in skipped items leave the fingerprint alone...
+    writePreset (root.getChildFile (".git/Inside.VELKPreset"), "changed");
+    shiftModificationTime (root.getChildFile (".git/Inside.VELKPreset"), 10);
+    shiftModificationTime (root.getChildFile (".git"), 10);
+    writePreset (outside.getChildFile ("Another.VELKPreset"));
+    shiftModificationTime (outside.getChildFile ("Linked.VELKPreset"), 10);
+    EXPECT_EQ (bankFingerprint(), fingerprint);
+
+    // ...a changed text file, a renamed preset or a renamed folder do not.
+    shiftModificationTime (notes, 10);
+    const auto afterNotes = bankFingerprint();
+    EXPECT_NE (afterNotes, fingerprint);
+
+    const auto folderTime = exactModificationTime (root.getChildFile ("Kept"));
+    ASSERT_TRUE (root.getChildFile ("Kept/Plain.VELKPreset").moveFileTo (root.getChildFile ("Kept/Plain2.VELKPreset")));
+    setExactModificationTime (root.getChildFile ("Kept"), folderTime);
+    const auto afterRename = bankFingerprint();
+    EXPECT_NE (afterRename, afterNotes);
+
+    ASSERT_TRUE (root.getChildFile ("Kept").moveFileTo (root.getChildFile ("Kept2")));
+    EXPECT_NE (bankFingerprint(), afterRename);
+}
+
+TEST (BankScan, NeverReadsFifosOrOversizedFiles)
+{
+    const auto root = presetsRoot();
+    const auto fifo = root.getChildFile ("Pipe.VELKPreset");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    auto bytes = presetBytes ("big", {});
+    juce::MemoryBlock big (bytes);
+    big.setSize (1024 * 1024 + 1, true);   // a valid block followed by padding
+    ASSERT_TRUE (root.getChildFile ("Huge.VELKPreset").replaceWithData (big.getData(), big.getSize()));
+
+    const auto index = buildPass();   // would block forever on the FIFO if it were opened
+    ASSERT_EQ (index->entries.size(), 2u);
+    for (const auto& e : index->entries)
+    {
+        EXPECT_TRUE (e.parsed) << e.path;
+        EXPECT_FALSE (e.readOk) << e.path;
+    }
+}
+
+TEST (BankScan, MissingRootBuildsNothing)
+{
+    const auto root = presetsRoot();
+    writePreset (root.getChildFile ("A.VELKPreset"));
+    ASSERT_NE (bankFingerprint(), 0u);
+
+    ASSERT_TRUE (root.deleteRecursively());
+    BankIndex fresh;
+    EXPECT_FALSE (buildBankIndex (root, nullptr, fresh, nullptr));
+    EXPECT_EQ (bankFingerprint(), 0u);
+}
+
+TEST (BankScan, CollectsSubfoldersDepthFirstWithoutHiddenOrLinks)
+{
+    const auto root = presetsRoot();
+    for (auto path : { "A/B/C", "A/D", "E", ".hidden/F", "E/.git" })
+        root.getChildFile (path).createDirectory();
+    ASSERT_EQ (symlink (root.getChildFile ("A").getFullPathName().toRawUTF8(),
+                        root.getChildFile ("E/LinkToA").getFullPathName().toRawUTF8()), 0);
+
+    juce::StringArray folders;
+    collectSubfolders (root, folders);
+
+    juce::StringArray relative;
+    for (const auto& f : folders)
+        relative.add (juce::File (f).getRelativePathFrom (root));
+
+    relative.sort (true);
+    EXPECT_EQ (relative, juce::StringArray ({ "A", "A/B", "A/B/C", "A/D", "E" }));
+
+    // Each folder comes before its contents.
+    for (int i = 0; i < folders.size(); ++i)
+        for (int j = 0; j < i; ++j)
+            EXPECT_FALSE (juce::File (folders[j]).isAChildOf (juce::File (folders[i]))) << folders[j];
+}
+
+//==============================================================================
+namespace
+{
+    struct ScanFixture : public ::testing::Test
+    {
+        void SetUp() override
+        {
+            processor = std::make_unique<PluginProcessor>();
+            browser = std::make_unique<ZVBankBrowser> (*processor);
+            browser->onIndexInstalled = [this] (juce::uint64 fingerprint, int generation)
+            {
+                ++installs;
+                lastFingerprint = fingerprint;
+                lastGeneration = generation;
+            };
+        }
+
+        void TearDown() override
+        {
+            browser.reset();
+            processor.reset();
+        }
+
+        bool waitForInstall (int count)
+        {
+            return runMessagesUntil ([&] { return installs >= count; }, 20000);
+        }
+
+        std::unique_ptr<PluginProcessor> processor;
+        std::unique_ptr<ZVBankBrowser> browser;
+        int installs = 0;
+        juce::uint64 lastFingerprint = 0;
+        int lastGeneration = -1;
+    };
+}
+
+TEST_F (ScanFixture, OnePassPerStartPostsItsIndexAndGeneration)
+{
+    const auto root = presetsRoot();
+    const auto preset = writePreset (root.getChildFile ("Pads/Soft.VELKPreset"), "soft");
+
+    EXPECT_EQ (browser->fingerprintThread.getThreadName(), "VELK preset bank poll");
+
+    browser->indexGeneration = 3;
+    ASSERT_TRUE (browser->startBankScan());
+    ASSERT_TRUE (waitForInstall (1));
+
+    ASSERT_NE (browser->bankIndex, nullptr);
+    const auto first = browser->bankIndex;
+    EXPECT_EQ (lastGeneration, 3);
+    EXPECT_EQ (lastFingerprint, first->fingerprint);
+    EXPECT_EQ (first->fingerprint, bankFingerprint());
+    ASSERT_NE (first->find (preset.getFullPathName()), nullptr);
+    EXPECT_EQ (first->find (preset.getFullPathName())->description, "soft");
+
+    // The thread ends after its one pass and can be started again; the next pass gets the
+    // installed index and hands over a new one.
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! browser->fingerprintThread.isThreadRunning(); }, 5000));
+    runPostedCalls();
+    EXPECT_EQ (installs, 1);
+
+    ASSERT_TRUE (browser->startBankScan());
+    ASSERT_TRUE (waitForInstall (2));
+    ASSERT_TRUE (browser->fingerprintThread.waitForThreadToExit (5000));
+    EXPECT_NE (browser->bankIndex, first);
+    EXPECT_EQ (browser->bankIndex->entries.size(), first->entries.size());
+    EXPECT_EQ (first.use_count(), 1);   // neither the browser nor the finished pass holds it
+}
+
+TEST_F (ScanFixture, OnlyAMatchingGenerationSettlesStaleNotes)
+{
+    writePreset (presetsRoot().getChildFile ("A.VELKPreset"));
+
+    browser->staleFiles.insert ("/old/path.VELKPreset");
+    browser->staleFolders.push_back ("/old/folder/");
+    browser->indexGeneration = 1;
+    ASSERT_TRUE (browser->startBankScan());
+
+    // A stale note made while the pass runs makes its result out of date.
+    browser->indexGeneration = 2;
+    ASSERT_TRUE (waitForInstall (1));
+    EXPECT_EQ (lastGeneration, 1);
+    EXPECT_NE (browser->bankIndex, nullptr);
+    EXPECT_EQ (browser->staleFiles.size(), 1u);
+    EXPECT_EQ (browser->staleFolders.size(), 1u);
+
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! browser->fingerprintThread.isThreadRunning(); }, 5000));
+    ASSERT_TRUE (browser->startBankScan());
+    ASSERT_TRUE (waitForInstall (2));
+    EXPECT_EQ (lastGeneration, 2);
+    EXPECT_TRUE (browser->staleFiles.empty());
+    EXPECT_TRUE (browser->staleFolders.empty());
+}
+
+TEST_F (ScanFixture, MissingBankHandsOverNoIndexAndFingerprintZero)
+{
+    writePreset (presetsRoot().getChildFile ("A.VELKPreset"));
+    ASSERT_TRUE (browser->startBankScan());
+    ASSERT_TRUE (waitForInstall (1));
+    const auto installed = browser->bankIndex;
+    ASSERT_NE (installed, nullptr);
+
+    ASSERT_TRUE (runMessagesUntil ([&] { return ! browser->fingerprintThread.isThreadRunning(); }, 5000));
+    ASSERT_TRUE (presetsRoot().deleteRecursively());
+    ASSERT_TRUE (browser->startBankScan());
+    ASSERT_TRUE (waitForInstall (2));
+    EXPECT_EQ (lastFingerprint, 0u);
+    EXPECT_EQ (browser->bankIndex, installed);   // a null index leaves the installed one
+}
+
+TEST_F (ScanFixture, StopRequestMidPassReturnsQuicklyAndPostsNothing)
+{
+    generateBank (presetsRoot(), 5000);
+
+    ASSERT_TRUE (browser->startBankScan());
+    juce::Thread::sleep (5);
+    ASSERT_TRUE (browser->fingerprintThread.isThreadRunning()) << "the pass ended before it could be stopped";
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_TRUE (browser->fingerprintThread.stopThread (4000));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 500.0);
+
+    runPostedCalls();
+    EXPECT_EQ (installs, 0);
+    EXPECT_EQ (browser->bankIndex, nullptr);
+}
+
+TEST_F (ScanFixture, ResultForADestroyedBrowserIsDropped)
+{
+    writePreset (presetsRoot().getChildFile ("A.VELKPreset"));
+
+    auto delivered = std::make_shared<int> (0);
+    browser->onIndexInstalled = [delivered] (juce::uint64, int) { ++*delivered; };
+
+    ASSERT_TRUE (browser->startBankScan());
+    ASSERT_TRUE (browser->fingerprintThread.waitForThreadToExit (20000));
+
+    // The result is posted but not yet run; the browser goes first.
+    browser.reset();
+    runPostedCalls();
+    EXPECT_EQ (*delivered, 0);
+}
