@@ -121,6 +121,7 @@ namespace soak
               const std::function<void (int)>& pump, Figures& figures)
     {
         std::atomic<bool> stop { false };
+        std::atomic<int> finished { 0 };
         std::vector<std::thread> threads;
         const auto start = std::chrono::steady_clock::now();
 
@@ -177,6 +178,7 @@ namespace soak
                     ++figures.blocks;
                     figures.samples += n;
                 }
+                ++finished;
             });
         }
 
@@ -195,6 +197,7 @@ namespace soak
                 ++figures.automationChanges;
                 std::this_thread::sleep_for (std::chrono::microseconds (200));
             }
+            ++finished;
         });
 
         // State: save an instance, restore the block into its mirror and check that the mirror
@@ -222,6 +225,7 @@ namespace soak
                 }
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
+            ++finished;
         });
 
         // Message thread: timers, async updates and what an open window would poll.
@@ -233,15 +237,32 @@ namespace soak
                 instance->pollLikeEditor();
         }
 
+        // A host's state calls may wait for the message thread, so it keeps running until
+        // every thread has finished.
         stop = true;
+        while (finished.load() < (int) threads.size())
+            pump (5);
         for (auto& thread : threads)
             thread.join();
         pump (50);
         figures.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 
-        // At rest, every instance's state restores into its mirror showing the same values.
+        // At rest, every instance's state restores into its mirror showing the same values. A
+        // hosted plug-in receives the last automation with its next block, so each gets one.
         for (size_t i = 0; i < instances.size(); ++i)
         {
+            if (i % 2 == 1)
+            {
+                std::vector<std::vector<double>> block (2, std::vector<double> (64, 0.0));
+                instances[i]->process (block);
+            }
+            else
+            {
+                std::vector<std::vector<float>> block (2, std::vector<float> (64, 0.0f));
+                instances[i]->process (block);
+            }
+            pump (20);
+
             mirrors[i]->restoreState (instances[i]->saveState());
             pump (20);
             const auto want = instances[i]->texts(), got = mirrors[i]->texts();
