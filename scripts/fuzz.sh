@@ -3,6 +3,7 @@
 # the kept regression inputs. Fails when a target finds a crash, a hang (over 1 s), an input
 # slower than 100 ms when run again alone, or an allocation of more than 8 MiB.
 #   scripts/fuzz.sh [seconds per target, default 45] [build dir, default build-asan]
+#                   [plain build dir that times slow inputs again, default build]
 # The build dir must be a VELK_FUZZ build (scripts/test-sanitizers.sh makes one). Findings are
 # left in <build dir>/fuzz-work/<target>/artifacts; keep a fixed one under
 # tests/fuzz/regressions/<input>/ so that its replay test runs it from then on.
@@ -11,6 +12,7 @@ cd "$(dirname "$0")/.."
 
 seconds="${1:-45}"
 build="${2:-build-asan}"
+plain="${3:-build}"
 work="$build/fuzz-work"
 slow_ms=100
 
@@ -66,10 +68,16 @@ for target in "${targets[@]}"; do
         name="$(basename "$artifact")"
         case "$name" in
             slow-unit-*)
-                # Slow while eight fuzzers share the machine; judged again alone.
-                ms="$("$build/tests/fuzz/$target" "$artifact" 2>&1 | sed -n 's/.*Executed .* in \([0-9]*\) ms/\1/p' | tail -1)"
-                if [ -n "$ms" ] && [ "$ms" -gt "$slow_ms" ]; then
-                    findings+=("slow ($ms ms): $artifact")
+                # Slow under the sanitizers while all the fuzzers share the machine: timed
+                # again alone, in the plain build when there is one.
+                if [ -x "$plain/tests/fuzz/replay_$target" ]; then
+                    "$plain/tests/fuzz/replay_$target" -max_ms="$slow_ms" "$artifact" > /dev/null 2>&1 \
+                        || findings+=("slow (over $slow_ms ms in $plain): $artifact")
+                else
+                    ms="$("$build/tests/fuzz/$target" "$artifact" 2>&1 | sed -n 's/.*Executed .* in \([0-9]*\) ms/\1/p' | tail -1)"
+                    if [ -n "$ms" ] && [ "$ms" -gt "$slow_ms" ]; then
+                        findings+=("slow ($ms ms): $artifact")
+                    fi
                 fi
                 ;;
             *)

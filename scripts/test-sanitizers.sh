@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The sanitizer and fuzzing stages of the test run, each in its own build folder (clang):
+#   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer with libFuzzer coverage: the unit
+#               tests and the replay of every kept fuzz input, then every fuzz target for a while
+#   build-tsan  ThreadSanitizer: the concurrency tests (the soak), built while the fuzzers run
+# Longer runs on demand:
+#   scripts/test-sanitizers.sh [--fuzz-seconds N (45)] [--soak-seconds N (25)]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+fuzz_seconds=45
+soak_seconds=25
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --fuzz-seconds) fuzz_seconds="$2"; shift 2 ;;
+        --soak-seconds) soak_seconds="$2"; shift 2 ;;
+        *) echo "unknown argument: $1" >&2; exit 2 ;;
+    esac
+done
+
+export CCACHE_SLOPPINESS=time_macros
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+jobs="$(nproc)"
+
+configure() {
+    local dir="$1"; shift
+    CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@" > "$dir.configure.log" 2>&1 \
+        || { cat "$dir.configure.log" >&2; exit 1; }
+}
+
+started=$SECONDS
+stage() { echo "== $1 (at $((SECONDS - started)) s)"; }
+
+stage "AddressSanitizer + UndefinedBehaviorSanitizer: build"
+configure build-asan -DVELK_SANITIZE=address,undefined -DVELK_FUZZ=ON
+cmake --build build-asan --parallel "$jobs" --target velk_unit_tests velk_fuzz_replays velk_fuzz_targets
+
+stage "AddressSanitizer + UndefinedBehaviorSanitizer: unit tests and kept fuzz inputs"
+export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+(cd build-asan && ctest -L 'unit|fuzz' --output-on-failure --parallel "$jobs" --timeout 600)
+
+stage "ThreadSanitizer: build (in the background) while the fuzzers run for $fuzz_seconds s each"
+configure build-tsan -DVELK_SANITIZE=thread
+cmake --build build-tsan --parallel "$jobs" --target velk_concurrency_tests > build-tsan.build.log 2>&1 &
+tsan_build=$!
+
+fuzz_status=0
+scripts/fuzz.sh "$fuzz_seconds" build-asan "${VELK_BUILD_DIR:-build}" || fuzz_status=$?
+
+if ! wait "$tsan_build"; then
+    cat build-tsan.build.log >&2
+    exit 1
+fi
+
+stage "ThreadSanitizer: concurrency tests, soak of $soak_seconds s"
+(cd build-tsan && VELK_SOAK_SECONDS="$soak_seconds" \
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/../tests/sanitizers/tsan.supp" \
+    ctest -L concurrency --output-on-failure --timeout 1800)
+grep -h "^soak:" build-tsan/Testing/Temporary/LastTest.log || true
+
+stage "done"
+exit "$fuzz_status"
