@@ -1,6 +1,7 @@
 #include "presets/GlobalSettings.h"
 
 #include "engine/Parameters.h"
+#include "presets/XmlNesting.h"
 
 namespace GlobalSettingsKeys
 {
@@ -25,7 +26,19 @@ juce::PropertiesFile::Options globalSettingsOptions()
 
 std::unique_ptr<juce::PropertiesFile> openGlobalSettings()
 {
-    return std::make_unique<juce::PropertiesFile> (globalSettingsOptions());
+    const auto options = globalSettingsOptions();
+    const auto file = options.getDefaultFile();
+
+    // The framework's XML parser never returns on some broken files and reads past the end of
+    // others (see xmlNestingDepth). Such a file is kept aside as "<name>.unreadable" and a fresh
+    // one started; when it cannot be moved, nothing is read and nothing can be saved.
+    juce::MemoryBlock bytes;
+    if (file.existsAsFile() && file.loadFileAsData (bytes)
+        && xmlNestingDepth (bytes.getData(), bytes.getSize()) > maxXmlNestingDepth
+        && ! file.moveFileTo (file.withFileExtension ("unreadable")))
+        return std::make_unique<juce::PropertiesFile> (juce::File(), options);
+
+    return std::make_unique<juce::PropertiesFile> (options);
 }
 
 bool readTooltipSetting()

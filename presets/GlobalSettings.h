@@ -18,7 +18,8 @@ namespace GlobalSettingsKeys
 // The one set of options every access opens the file with.
 juce::PropertiesFile::Options globalSettingsOptions();
 
-// Opens (or starts) the settings file; its destructor saves pending changes and closes it.
+// Opens (or starts) the settings file; its destructor saves pending changes and closes it. A
+// file the XML parser cannot read safely is moved aside to "<name>.unreadable" first.
 std::unique_ptr<juce::PropertiesFile> openGlobalSettings();
 
 // "tooltip_on": true only when it holds "1"; missing, unreadable or any other value is off.
