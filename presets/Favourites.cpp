@@ -3,6 +3,7 @@
 #include "presets/BankIndex.h"
 #include "presets/BankPaths.h"
 #include "presets/GlobalSettings.h"
+#include "presets/XmlNesting.h"
 
 #include <algorithm>
 
@@ -25,6 +26,18 @@ namespace
             if (! unique.contains (key, true))
                 unique.add (key);
         return unique;
+    }
+
+    // The settings file stores a value that parses as XML as markup (so it would not come back
+    // as the same text), and the framework's parser never returns on some texts. Only a list
+    // whose first key begins with "<" can be taken for XML.
+    bool frameworkTakesForXml (const juce::String& text)
+    {
+        if (! text.trimStart().startsWithChar ('<'))
+            return false;
+        if (xmlNestingDepth (text.toRawUTF8(), text.getNumBytesAsUTF8()) > maxXmlNestingDepth)
+            return true;
+        return juce::parseXML (text) != nullptr;
     }
 
     bool favouriteFileGone (const juce::String& key)
@@ -50,8 +63,12 @@ juce::StringArray loadFavourites()
 
 bool saveFavourites (const juce::StringArray& keys)
 {
+    const auto text = keys.joinIntoString ("\n");
+    if (frameworkTakesForXml (text))
+        return false;
+
     const auto settings = openGlobalSettings();
-    settings->setValue (GlobalSettingsKeys::favourites, keys.joinIntoString ("\n"));
+    settings->setValue (GlobalSettingsKeys::favourites, text);
     return settings->saveIfNeeded();
 }
 

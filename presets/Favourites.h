@@ -11,7 +11,8 @@
 // The stored list: lines split at LF, CRLF or CR, blank lines and later duplicates dropped.
 juce::StringArray loadFavourites();
 
-// Stores the keys joined with LF and saves at once; true when saved or nothing changed.
+// Stores the keys joined with LF and saves at once; true when saved or nothing changed. A list
+// the settings file would take for XML markup (its first key begins with "<") is not stored.
 bool saveFavourites (const juce::StringArray& keys);
 
 // The file's preset key is starred.
