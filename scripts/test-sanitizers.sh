@@ -2,7 +2,8 @@
 # The sanitizer and fuzzing stages of the test run, each in its own build folder (clang):
 #   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer with libFuzzer coverage: the unit
 #               tests and the replay of every kept fuzz input, then every fuzz target for a while
-#   build-tsan  ThreadSanitizer: the concurrency tests (the soak), built while the fuzzers run
+#   build-tsan  ThreadSanitizer: the concurrency tests (the soak) and the bank scan thread's
+#               tests, built while the fuzzers run
 # Longer runs on demand:
 #   scripts/test-sanitizers.sh [--fuzz-seconds N (45)] [--soak-seconds N (25)]
 set -euo pipefail
@@ -10,6 +11,11 @@ cd "$(dirname "$0")/.."
 
 fuzz_seconds=45
 soak_seconds=25
+
+# Tests outside tests/concurrency that run threads of their own, also run under TSan.
+tsan_targets=(velk_concurrency_tests test_bank_index)
+tsan_filter='^ScanFixture\.'
+
 while [ $# -gt 0 ]; do
     case "$1" in
         --fuzz-seconds) fuzz_seconds="$2"; shift 2 ;;
@@ -45,7 +51,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 stage "ThreadSanitizer: build (in the background) while the fuzzers run for $fuzz_seconds s each"
 configure build-tsan -DVELK_SANITIZE=thread
-cmake --build build-tsan --parallel "$jobs" --target velk_concurrency_tests > build-tsan.build.log 2>&1 &
+cmake --build build-tsan --parallel "$jobs" --target "${tsan_targets[@]}" > build-tsan.build.log 2>&1 &
 tsan_build=$!
 
 fuzz_status=0
@@ -57,9 +63,9 @@ if ! wait "$tsan_build"; then
 fi
 
 stage "ThreadSanitizer: concurrency tests, soak of $soak_seconds s"
-(cd build-tsan && VELK_SOAK_SECONDS="$soak_seconds" \
-    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/../tests/sanitizers/tsan.supp" \
-    ctest -L concurrency --output-on-failure --timeout 1800)
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/sanitizers/tsan.supp"
+(cd build-tsan && ctest -R "$tsan_filter" --output-on-failure --parallel "$jobs" --timeout 600)
+(cd build-tsan && VELK_SOAK_SECONDS="$soak_seconds" ctest -L concurrency --output-on-failure --timeout 1800)
 grep -h "^soak:" build-tsan/Testing/Temporary/LastTest.log || true
 
 stage "done"
