@@ -100,6 +100,26 @@ namespace
         return best;
     }
 
+    // The pixel of a region that differs most from a background colour: the core of a stroke.
+    juce::Colour strongest (const juce::Image& image, juce::Rectangle<int> region, juce::Colour background)
+    {
+        auto best = background;
+        auto bestDistance = -1;
+        for (int y = region.getY(); y < region.getBottom(); ++y)
+            for (int x = region.getX(); x < region.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                const auto d = std::abs (c.getRed() - background.getRed()) + std::abs (c.getGreen() - background.getGreen())
+                             + std::abs (c.getBlue() - background.getBlue());
+                if (d > bestDistance)
+                {
+                    bestDistance = d;
+                    best = c;
+                }
+            }
+        return best;
+    }
+
     float brightest (const juce::Image& image, juce::Rectangle<int> region)
     {
         auto best = 0.0f;
@@ -542,9 +562,11 @@ TEST_F (MenuFixture, OpenMenuDrawsItsColoursTicksAndTexts)
     }
 
     // The tick of "Tooltip is ON" and the chevron of "Manuals" are stroked in their colours.
-    EXPECT_LE (closestTo (image, { 6, rowTop (menu, 3) + 6, 11, 10 }, p.accent), 12);
+    const auto tick = strongest (image, { 6, rowTop (menu, 3) + 6, 11, 10 }, p.menuFill);
+    const auto chevron = strongest (image, { w - 15, rowTop (menu, 1) + 6, 8, 10 }, p.menuFill);
+    EXPECT_TRUE (near (tick, p.accent, 16)) << "tick " << describe (tick);
+    EXPECT_TRUE (near (chevron, p.textSecondary, 24)) << "chevron " << describe (chevron);
     EXPECT_GT (closestTo (image, { 6, rowTop (menu, 4) + 6, 11, 10 }, p.accent), 12) << "no tick on an unticked row";
-    EXPECT_LE (closestTo (image, { w - 15, rowTop (menu, 1) + 6, 8, 10 }, p.textSecondary), 12);
     EXPECT_GT (closestTo (image, { w - 15, rowTop (menu, 4) + 6, 8, 10 }, p.textSecondary), 12) << "no chevron on an action";
 
     // Enabled texts are drawn bright; nothing is drawn left of the text column.
