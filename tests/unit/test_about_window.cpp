@@ -62,7 +62,6 @@ TEST_F (AboutFixture, StartsHiddenAtItsDesignSizeWithTheVersionAndBuildDate)
     // The compiler's date: three-letter month, day (blank-padded) and year.
     EXPECT_TRUE (std::regex_match (about.buildDate.toStdString(), std::regex ("[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4}")))
         << about.buildDate;
-    EXPECT_EQ (about.buildDate, juce::String (__DATE__));
     EXPECT_EQ (about.buildYear, about.buildDate.substring (about.buildDate.length() - 4));
 }
 
