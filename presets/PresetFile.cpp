@@ -23,6 +23,18 @@ namespace
     constexpr int minStoredWidth = 500;
     constexpr int maxStoredWidth = 2000;
 
+    // Nearest integer with halves to even, whatever rounding mode the host has set.
+    double roundHalfToEven (double value)
+    {
+        const auto below = std::floor (value);
+        const auto fraction = value - below;
+
+        if (fraction > 0.5 || (fraction == 0.5 && std::fmod (below, 2.0) != 0.0))
+            return below + 1.0;
+
+        return below;
+    }
+
     bool isPresetRoot (const juce::XmlElement* root)
     {
         return root != nullptr && root->getTagName().equalsIgnoreCase (VelkStrings::treeType);
@@ -311,7 +323,7 @@ int defaultPresetWidth()
         if (! std::isfinite (value))
             return 0;
 
-        const auto width = std::nearbyint (value); // halves to even in the default rounding mode
+        const auto width = roundHalfToEven (value);
         return width >= minStoredWidth && width <= maxStoredWidth ? (int) width : 0;
     }
 

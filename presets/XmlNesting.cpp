@@ -11,6 +11,9 @@ namespace
     // Walks XML text the way the framework's XmlDocument does (same character pointer, same
     // skipping rules, same error paths), counting how deep its recursive element reader would go
     // instead of building elements. The walk itself is iterative, so no input can make it deep.
+    // Input it cannot measure or the framework cannot finish (entities from an internal subset,
+    // which expand into markup; text after a processing instruction, on which the framework loops
+    // for ever; a reference that runs it past the end of the text) counts as unbounded.
     class NestingWalker
     {
     public:
@@ -128,8 +131,8 @@ namespace
             return true;
         }
 
-        // Entities defined in an internal subset expand into markup, and can refer to each other
-        // without limit: such a document has no bound on its nesting.
+        // Entities defined in an internal subset expand into markup of their own: such a document
+        // has no bound on its nesting that the text shows.
         bool parseDocumentType()
         {
             if (juce::CharacterFunctions::compareUpTo (input, juce::CharPointer_ASCII ("<!DOCTYPE"), 9) == 0)
@@ -520,7 +523,16 @@ namespace
                     continue;
                 }
 
+                const auto before = input;
                 const auto step = readChildStep (level);
+
+                // A text step that ends where it began (text after a processing instruction) makes
+                // the framework's child loop spin for ever.
+                if (step == Children::next && input == before)
+                {
+                    unbounded = true;
+                    return;
+                }
 
                 if (step == Children::element)
                 {
