@@ -17,5 +17,5 @@ namespace ElementIds
 
 // The general help text of a control or editor element, by parameter or element identifier
 // (exact, case-sensitive); empty for any other identifier. valueOf is called only for the COPY
-// text, with ElementIds::liveAbSlot (1 = slot B is live). Message thread.
+// text, with ElementIds::liveAbSlot (1 = slot B is live), and must then be set. Message thread.
 juce::String helpTextForId (const juce::String& id, const std::function<float (const juce::String&)>& valueOf);

@@ -16,6 +16,10 @@ MSegmentArc::MSegmentArc (MSlider* segmentSliderToUse)
 
 float MSegmentArc::angleForFraction (float fraction) const
 {
+    jassert (segmentSlider != nullptr);
+    if (segmentSlider == nullptr)
+        return -0.75f * juce::MathConstants<float>::pi;
+
     const auto percent = juce::jlimit (segmentSlider->getMinimum(), segmentSlider->getMaximum(), (double) fraction * 100.0);
     const auto proportion = (float) segmentSlider->valueToProportionOfLength (percent);
     return proportion * 1.5f * juce::MathConstants<float>::pi - 0.75f * juce::MathConstants<float>::pi;

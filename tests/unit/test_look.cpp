@@ -193,3 +193,32 @@ TEST (Hooks, IsFlashingUntilTheDeadline)
     EXPECT_TRUE (isFlashing (now + 4000));
     EXPECT_FALSE (isFlashing (now > 0 ? now : 1u, now + 1));
 }
+
+TEST (Artwork, PanelImagesDecodeAtTheirSizes)
+{
+    const struct { const char* data; int size; int width; int height; const char* name; } cases[] = {
+        { VelkBinaryData::velk_background_png, VelkBinaryData::velk_background_pngSize, 2000, 920, "background" },
+        { VelkBinaryData::velk_bits_png, VelkBinaryData::velk_bits_pngSize, 350, 116, "bits" },
+        { VelkBinaryData::velk_rate_png, VelkBinaryData::velk_rate_pngSize, 350, 116, "rate" },
+        { VelkBinaryData::velk_multiply_png, VelkBinaryData::velk_multiply_pngSize, 350, 116, "multiply" },
+        { VelkBinaryData::velk_channels_png, VelkBinaryData::velk_channels_pngSize, 350, 116, "channels" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto image = juce::ImageCache::getFromMemory (c.data, c.size);
+        ASSERT_TRUE (image.isValid()) << c.name;
+        EXPECT_EQ (image.getWidth(), c.width) << c.name;
+        EXPECT_EQ (image.getHeight(), c.height) << c.name;
+    }
+
+    // The background is opaque everywhere; an option image is clear around its box, which
+    // lies 18 px in and 42 px down (9 and 21 units).
+    const auto background = juce::ImageCache::getFromMemory (VelkBinaryData::velk_background_png, VelkBinaryData::velk_background_pngSize);
+    for (const auto& p : { juce::Point<int> (0, 0), juce::Point<int> (1999, 919), juce::Point<int> (1000, 460) })
+        EXPECT_EQ (background.getPixelAt (p.x, p.y).getAlpha(), 255) << p.toString();
+
+    const auto bits = juce::ImageCache::getFromMemory (VelkBinaryData::velk_bits_png, VelkBinaryData::velk_bits_pngSize);
+    EXPECT_EQ (bits.getPixelAt (5, 60).getAlpha(), 0);
+    EXPECT_EQ (bits.getPixelAt (345, 60).getAlpha(), 0);
+    EXPECT_EQ (bits.getPixelAt (175, 72).getAlpha(), 255) << "inside the box";
+}

@@ -564,3 +564,93 @@ TEST (ComboBoxLAF, SetsTheBoxAndPopupColoursAndTheDefaultTypeface)
 
     EXPECT_EQ (look.getTypefaceForFont (juce::Font (12.0f)).get(), regularTypeface().get());
 }
+
+// ---------------------------------------------------------------------------------------------
+// All widgets together on the panel's fill, as a look at the whole. Set VELK_WIDGET_GALLERY to
+// a .png path to keep the picture.
+
+TEST (WidgetGallery, EveryWidgetDrawsOnThePanel)
+{
+    struct Gallery : public juce::Component
+    {
+        Gallery()
+        {
+            for (auto* c : std::initializer_list<juce::Component*> { &bypass, &box, &holdRate, &segment, &mix, &arc, &scope })
+                addAndMakeVisible (c);
+
+            bypass.setLookAndFeel (&buttonLook);
+            bypass.setToggleState (true, juce::dontSendNotification);
+            box.setLookAndFeel (&boxLook);
+            box.addItemList (modelChoices, 1);
+            box.setSelectedId (3, juce::dontSendNotification);
+            for (auto* knob : { &holdRate, &segment, &mix })
+            {
+                knob->setLookAndFeel (&sliderLook);
+                knob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+                knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+            }
+            holdRate.setRange (1.0, 16.0);
+            holdRate.setValue (4.0);
+            segment.setRange (10.0, 90.0);
+            segment.setValue (60.0);
+            mix.setRange (0.0, 100.0);
+            mix.setValue (100.0);
+            arc.safeFraction = 0.35f;
+
+            for (int i = 0; i < 4096; ++i)
+            {
+                const auto x = std::sin ((float) i * 2.0f * pi / 97.0f) * 0.7f;
+                scope.inSamples.add (x);
+                scope.outSamples.add (std::round (x * 4.0f) / 4.0f);
+            }
+            scope.inLevelDb = -3.1f;
+            scope.outLevelDb = -120.0f;
+            scope.hasData = true;
+
+            setSize (1000, 300);
+            bypass.setBounds (800, 20, 180, 60);
+            box.setBounds (20, 200, 300, 60);
+            holdRate.setBounds (350, 120, 160, 160);
+            segment.setBounds (530, 120, 160, 160);
+            arc.setBounds (segment.getBounds());
+            mix.setBounds (710, 120, 160, 160);
+            scope.setBounds (20, 20, 669, 112);
+        }
+
+        ~Gallery() override
+        {
+            for (auto* c : std::initializer_list<juce::Component*> { &bypass, &box, &holdRate, &segment, &mix })
+                c->setLookAndFeel (nullptr);
+        }
+
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xFF181C23)); }
+
+        LAFs::ButtonLAF buttonLook;
+        LAFs::ComboBoxLAF boxLook;
+        LAFs::SliderLAF sliderLook;
+        MToggleButton bypass { ParamIDs::bypass };
+        MComboBox box { ParamIDs::model };
+        MSlider holdRate { ParamIDs::holdRate }, segment { ParamIDs::holdSegment }, mix { ParamIDs::mix };
+        MSegmentArc arc { &segment };
+        MBitScope scope;
+    };
+
+    Gallery gallery;
+    const auto image = snapshot (gallery);
+
+    EXPECT_GT (countPixelsLike (image, bypassRed, gallery.bypass.getBounds(), 0xF0), 100);
+    EXPECT_GT (countPixelsLike (image, panelText, gallery.box.getBounds(), 0xF0, 60), 100);
+    EXPECT_GT (countPixelsLike (image, knobCyan, gallery.holdRate.getBounds(), 0xF0), 100);
+    EXPECT_GT (countPixelsLike (image, arcGreen, gallery.segment.getBounds(), 0xF0), 50);
+    EXPECT_GT (countPixelsLike (image, scopeGreen, gallery.scope.getBounds(), 0xF0), 300);
+
+    const auto path = juce::SystemStats::getEnvironmentVariable ("VELK_WIDGET_GALLERY", {});
+    if (path.isNotEmpty())
+    {
+        juce::File file (path);
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        ASSERT_TRUE (stream.openedOk());
+        juce::PNGImageFormat().writeImageToStream (image, stream);
+    }
+}
