@@ -226,6 +226,7 @@ TEST_F (EditorMenu, MenuOpensBelowItsButtonInsideTheWindow)
 
 TEST_F (EditorMenu, ABSwitchStartsThenCompares)
 {
+    processor.abSlots.hasState[1] = false;  // B never filled (a preset load fills both)
     editor->presetRenamed ("My Sound");
     const float mix = plainOf (processor, ParamIDs::mix);
 
