@@ -411,9 +411,9 @@ void PluginEditor::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xFF181C23));
     g.fillRect (0, 0, getWidth(), topH);
 
-    const int t = juce::jmax ((int) ((float) getHeight() / d), 1);
+    const float t = juce::jmax ((float) getHeight() / d, 1.0f);
     g.setColour (juce::Colour (0xFF2A3340));
-    g.fillRect (0, topH - t, getWidth(), t);
+    g.fillRect (0.0f, (float) topH - t, (float) getWidth(), t);
 
     if (aboutWindow.showing != 0)
     {

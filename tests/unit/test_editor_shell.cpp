@@ -374,12 +374,27 @@ TEST_F (EditorShell, RendersALegibleWindow)
     EXPECT_GT (editortest::countPixelsLike (image, juce::Colour (0xFF181C23), { 0, 0, 300, 36 }, 2), 300 * 30);
     EXPECT_GT (editortest::countPixelsLike (image, palette().accentBright, editor->abButton.getBounds().withWidth (32), 8), 100);
 
+    // For a look by eye: VELK_EDITOR_PNG=/some/file.png writes the window, and beside it the
+    // window with the menu open and with the about window.
     if (const char* path = std::getenv ("VELK_EDITOR_PNG"))
     {
-        juce::File file (juce::String::fromUTF8 (path));
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        juce::PNGImageFormat().writeImageToStream (image, out);
+        const juce::File file (juce::String::fromUTF8 (path));
+        const auto write = [] (const juce::Image& picture, const juce::File& target)
+        {
+            target.deleteFile();
+            juce::FileOutputStream out (target);
+            ASSERT_TRUE (out.openedOk());
+            juce::PNGImageFormat().writeImageToStream (picture, out);
+        };
+        write (image, file);
+
+        editor->showMenu();
+        editor->menu.showPage (1);
+        write (editor->createComponentSnapshot ({ 0, 0, 1000, 540 }), file.getSiblingFile (file.getFileNameWithoutExtension() + "-menu.png"));
+        editor->menu.dismiss();
+
+        editor->showAboutWindow();
+        poll();
+        write (editor->createComponentSnapshot ({ 0, 0, 1000, 540 }), file.getSiblingFile (file.getFileNameWithoutExtension() + "-about.png"));
     }
 }
