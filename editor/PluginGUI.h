@@ -46,6 +46,7 @@ public:
     // The help strip's hover check: which watched control is under the mouse.
     void updateHelpText();
 
+    // The members below are public: the editor installs the hooks and reaches the controls.
     static constexpr int modelPollTimerId = 0;
     static constexpr int scopeTimerId = 2;
     static constexpr int scopeLength = 4096;
@@ -128,7 +129,7 @@ private:
     void paintMixValueBox (juce::Graphics&) const;
     void paintHelpStrip (juce::Graphics&) const;
 
-    // Help strip geometry in pixels: its top edge and the text column.
+    // Top edge of the help strip, in pixels.
     int helpStripTop() const noexcept;
     bool isUnderMouse (juce::Component& control) const;
 

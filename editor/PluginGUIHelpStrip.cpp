@@ -5,7 +5,7 @@
 #include "editor/PluginGUI.h"
 
 #include "editor/HelpTextTable.h"
-#include "editor/HelpTexts.h"
+#include "editor/HelpStripTexts.h"
 #include "editor/Look.h"
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
@@ -69,11 +69,7 @@ juce::String PluginGUI::helpTextFor (const juce::String& controlId) const
     auto& state = processor.getValueTreeState();
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (controlId)))
     {
-        // The MULTIPLY texts quote the cut-offs the M.93 filters are designed with.
-        const auto& record = processor.engine.coefficientRecord();
-        const juce::Array<double> m93Cutoffs { record.d[6], record.d[7], record.d[8], record.d[9] };
-
-        const auto text = choiceHelpText (controlId, choice->getIndex(), m93Cutoffs);
+        const auto text = choiceHelpText (controlId, choice->getIndex(), m93Cutoffs (processor));
         if (text.isNotEmpty())
             return text;
     }
