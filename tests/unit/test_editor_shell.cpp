@@ -49,7 +49,9 @@ TEST_F (EditorShell, OpensAsTheMainEditorWithItsStripButtons)
         for (auto* child : c.getChildren())
         {
             if (auto* button = dynamic_cast<juce::Button*> (child))
+            {
                 EXPECT_FALSE (button->getWantsKeyboardFocus()) << button->getName();
+            }
             check (*child);
         }
     };

@@ -52,7 +52,7 @@ TEST (EditorSize, LargestWidthForADisplay)
 
 TEST (EditorSize, OpensAtTheStoredWidthWithinTheLimits)
 {
-    // No display here: the limits are 500..2000 px at the 1000 : 540 ratio.
+    // The widths as on a display of at least 2223 x 1200; a smaller one caps them at its limit.
     struct Case { juce::var stored; int defaultWidth; int width; int height; };
     const Case cases[] = {
         { {}, 0, 1000, 540 },
@@ -75,9 +75,12 @@ TEST (EditorSize, OpensAtTheStoredWidthWithinTheLimits)
         setStoredWidth (processor, c.stored);
 
         PluginEditor editor (processor);
-        EXPECT_EQ (editor.getWidth(), c.width) << c.stored.toString() << " / " << c.defaultWidth;
-        EXPECT_EQ (editor.getHeight(), c.height) << c.stored.toString() << " / " << c.defaultWidth;
-        EXPECT_EQ (storedWidth (processor), (double) c.width) << "the opening size is written back";
+        const int limit = editor.maxWidthForDisplay (editor.displayUnderEditor());
+        const int width = juce::jmin (c.width, limit);
+        const int height = width == c.width ? c.height : DesignFrame::nearest (540.0 * width / 1000.0);
+        EXPECT_EQ (editor.getWidth(), width) << c.stored.toString() << " / " << c.defaultWidth;
+        EXPECT_EQ (editor.getHeight(), height) << c.stored.toString() << " / " << c.defaultWidth;
+        EXPECT_EQ (storedWidth (processor), (double) width) << "the opening size is written back";
     }
 }
 
@@ -86,20 +89,28 @@ TEST (EditorSize, ResizeLimitsAndAspectRatio)
     PluginProcessor processor;
     PluginEditor editor (processor);
 
+    // 2000 x 1080 without a display (and on any display of at least 2223 x 1200).
+    const int maxW = editor.maxWidthForDisplay (editor.displayUnderEditor());
+    const int maxH = DesignFrame::nearest (540.0 * maxW / 1000.0);
+    if (editor.displayUnderEditor() == nullptr)
+    {
+        EXPECT_EQ (maxW, 2000);
+    }
+
     auto* constrainer = editor.getConstrainer();
     ASSERT_NE (constrainer, nullptr);
     EXPECT_TRUE (editor.isResizable());
     EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 1000.0 / 540.0);
     EXPECT_EQ (constrainer->getMinimumWidth(), 500);
     EXPECT_EQ (constrainer->getMinimumHeight(), 270);
-    EXPECT_EQ (constrainer->getMaximumWidth(), 2000);
-    EXPECT_EQ (constrainer->getMaximumHeight(), 1080);
+    EXPECT_EQ (constrainer->getMaximumWidth(), maxW);
+    EXPECT_EQ (constrainer->getMaximumHeight(), maxH);
     EXPECT_FLOAT_EQ (processor.panelHeight, 500.0f);
     EXPECT_FLOAT_EQ (editor.designHeight(), 540.0f);
 
     // A host resize outside the limits or off the ratio is brought back into them.
     struct Case { int askW, askH, width, height; };
-    for (const auto& c : { Case { 3000, 3000, 2000, 1080 }, Case { 100, 100, 500, 270 } })
+    for (const auto& c : { Case { 3000, 3000, maxW, maxH }, Case { 100, 100, 500, 270 } })
     {
         auto bounds = editor.getBounds().withSize (c.askW, c.askH);
         constrainer->checkBounds (bounds, editor.getBounds(), juce::Desktop::getInstance().getDisplays().getTotalBounds (true),
@@ -143,7 +154,7 @@ TEST (EditorSize, StoredWidthTravelsWithTheSavedState)
     {
         PluginProcessor processor;
         PluginEditor editor (processor);
-        editor.setSize (1296, 700);
+        editor.setSize (1100, 594);
         processor.getStateInformation (saved);
     }
 
@@ -151,8 +162,8 @@ TEST (EditorSize, StoredWidthTravelsWithTheSavedState)
     restored.setStateInformation (saved.getData(), (int) saved.getSize());
     PluginEditor editor (restored);
     EXPECT_FALSE (editor.stateHadNoWidth);
-    EXPECT_EQ (editor.getWidth(), 1296);
-    EXPECT_EQ (editor.getHeight(), 700);
+    EXPECT_EQ (editor.getWidth(), 1100);
+    EXPECT_EQ (editor.getHeight(), 594);
 }
 
 TEST (EditorSize, WidthIsWrittenUnderTheStateLock)
@@ -178,14 +189,22 @@ TEST (EditorSize, WidthIsWrittenUnderTheStateLock)
     EXPECT_EQ (storedWidth (processor), 1100.0);
 }
 
-TEST (EditorSize, DisplayWatchKeepsTheLimitsWithoutADisplay)
+TEST (EditorSize, DisplayWatchRecomputesTheLimitsWhenTheAreaChanges)
 {
     PluginProcessor processor;
     PluginEditor editor (processor);
-    EXPECT_EQ (editor.displayUnderEditor(), nullptr);
-    const auto before = editor.displayArea;
-    editor.timerCallback (PluginEditor::displayTimerId);
-    editor.moved();
-    EXPECT_EQ (editor.displayArea, before);
-    EXPECT_EQ (editor.getConstrainer()->getMaximumWidth(), 2000);
+    const auto* display = editor.displayUnderEditor();
+
+    const juce::Rectangle<int> stale (5, 5, 600, 400);
+    for (int watch = 0; watch < 2; ++watch)
+    {
+        editor.displayArea = stale;
+        if (watch == 0)
+            editor.timerCallback (PluginEditor::displayTimerId);
+        else
+            editor.moved();
+
+        // With a display its area is taken again; without one there is nothing to compare.
+        EXPECT_EQ (editor.displayArea, display != nullptr ? display->userArea : stale);
+    }
 }
