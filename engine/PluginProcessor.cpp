@@ -153,8 +153,7 @@ juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    // The plug-in's own window is not built yet; the framework's generic editor stands in.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return createPluginEditor (*this);
 }
 
 bool PluginProcessor::hasEditor() const { return true; }

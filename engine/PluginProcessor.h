@@ -147,6 +147,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };
 
+// The plug-in window for a processor; defined with the editor, so the engine needs no editor
+// header. Message thread.
+juce::AudioProcessorEditor* createPluginEditor (PluginProcessor&);
+
 // A text-to-value function that never yields a non-finite value: the parsed value when finite,
 // else the parameter's current value when that is finite, else 0.
 std::function<float (const juce::String&)> finiteOnly (std::function<float (const juce::String&)> parse,

@@ -33,9 +33,16 @@ jobs="$(nproc)"
 
 configure() {
     local dir="$1"; shift
-    CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@" > "$dir.configure.log" 2>&1 \
-        || { cat "$dir.configure.log" >&2; exit 1; }
+    mkdir -p "$dir"
+    CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@" > "$dir/configure.log" 2>&1 \
+        || { cat "$dir/configure.log" >&2; exit 1; }
 }
+
+# GUI tests that need a real window run under a private X server.
+run=()
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
+    run=(xvfb-run -a -s "-screen 0 1920x1080x24")
+fi
 
 started=$SECONDS
 stage() { echo "== $1 (at $((SECONDS - started)) s)"; }
@@ -47,18 +54,18 @@ cmake --build build-asan --parallel "$jobs" --target velk_unit_tests velk_fuzz_r
 stage "AddressSanitizer + UndefinedBehaviorSanitizer: unit tests and kept fuzz inputs"
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-(cd build-asan && ctest -L 'unit|fuzz' --output-on-failure --parallel "$jobs" --timeout 600)
+(cd build-asan && "${run[@]}" ctest -L 'unit|fuzz' --output-on-failure --parallel "$jobs" --timeout 600)
 
 stage "ThreadSanitizer: build (in the background) while the fuzzers run for $fuzz_seconds s each"
 configure build-tsan -DVELK_SANITIZE=thread
-cmake --build build-tsan --parallel "$jobs" --target "${tsan_targets[@]}" > build-tsan.build.log 2>&1 &
+cmake --build build-tsan --parallel "$jobs" --target "${tsan_targets[@]}" > build-tsan/build.log 2>&1 &
 tsan_build=$!
 
 fuzz_status=0
 scripts/fuzz.sh "$fuzz_seconds" build-asan "${VELK_BUILD_DIR:-build}" || fuzz_status=$?
 
 if ! wait "$tsan_build"; then
-    cat build-tsan.build.log >&2
+    cat build-tsan/build.log >&2
     exit 1
 fi
 

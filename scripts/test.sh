@@ -14,7 +14,12 @@ fi
 scripts/install-deps.sh
 scripts/build.sh
 
-(cd "${VELK_BUILD_DIR:-build}" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
+# GUI tests that need a real window run under a private X server.
+run=()
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
+    run=(xvfb-run -a -s "-screen 0 1920x1080x24")
+fi
+(cd "${VELK_BUILD_DIR:-build}" && "${run[@]}" ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
 
 if [ "$quick" -eq 0 ]; then
     scripts/test-sanitizers.sh "$@"

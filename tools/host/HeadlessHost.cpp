@@ -243,6 +243,39 @@ namespace velkhost
         impl->instance->setStateInformation (state.data(), (int) state.size());
     }
 
+    EditorReport Plugin::openEditor (int showMilliseconds)
+    {
+        EditorReport report;
+        std::unique_ptr<juce::AudioProcessorEditor> editor (impl->instance->createEditorIfNeeded());
+        if (editor == nullptr)
+            return report;
+
+        report.opened = true;
+
+        const bool haveDisplay = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()
+                                 && ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+        if (haveDisplay)
+        {
+            editor->setOpaque (true);
+            editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+            editor->setVisible (true);
+            report.onDesktop = editor->isOnDesktop();
+        }
+
+        pumpMessages (showMilliseconds);
+        report.width = editor->getWidth();
+        report.height = editor->getHeight();
+
+        editor->setSize (1100, editor->getHeight() * 1100 / juce::jmax (1, editor->getWidth()));
+        pumpMessages (showMilliseconds / 2);
+        report.resizedWidth = editor->getWidth();
+        report.resizedHeight = editor->getHeight();
+
+        editor.reset();
+        pumpMessages (20);
+        return report;
+    }
+
     std::vector<unsigned char> Plugin::saveProcessorState() const
     {
         return processorStateOf (saveState());

@@ -35,6 +35,18 @@ namespace velkhost
         bool playing = false;
     };
 
+    // What opening the plug-in's editor showed.
+    struct EditorReport
+    {
+        bool opened = false;       // the plug-in made an editor
+        bool onDesktop = false;    // it was shown in a window on an X display
+        int width = 0;             // the size the host saw, in pixels
+        int height = 0;
+        int resizedWidth = 0;      // the size after the host asked for 1100 px wide (the plug-in
+                                   // hears of host resizes only in a window)
+        int resizedHeight = 0;
+    };
+
     class Plugin
     {
     public:
@@ -71,6 +83,10 @@ namespace velkhost
         // The plug-in's own state block inside a host-level state from saveState().
         static std::vector<unsigned char> processorStateOf (const std::vector<unsigned char>& state);
         void restoreProcessorState (const std::vector<unsigned char>& block);
+
+        // Opens the editor, shows it for about showMilliseconds (in a window on the X display
+        // when DISPLAY is set, else off screen), asks for a resize to 1100 px wide and closes it.
+        EditorReport openEditor (int showMilliseconds);
 
         struct Impl;
 

@@ -1,0 +1,61 @@
+#include "editor/PeakHolder.h"
+
+void PeakHolder::prepare (const juce::dsp::ProcessSpec& newSpec)
+{
+    spec = newSpec;
+    value.reset (spec.sampleRate, (double) fallMs / 1000.0);
+}
+
+void PeakHolder::setRestValue (float newRestValue)
+{
+    restValue = newRestValue;
+}
+
+void PeakHolder::setHoldTime (float ms)
+{
+    holdMs = ms;
+}
+
+void PeakHolder::setFallTime (float ms)
+{
+    fallMs = ms;
+    value.reset (spec.sampleRate, (double) fallMs / 1000.0);
+    value.setCurrentAndTargetValue ((double) restValue);
+}
+
+void PeakHolder::pushValue (double v)
+{
+    if (releasing)
+        value.skip ((int) spec.maximumBlockSize);
+
+    const auto current = value.getCurrentValue();
+    if ((v > 0.0 && v > current) || (v < 0.0 && v < current))
+    {
+        value.setCurrentAndTargetValue (v);
+        releasing = false;
+        startTimer (holdTimerId, (int) holdMs);
+        return;
+    }
+
+    if (v == 0.0 || std::isnan (v))
+    {
+        // A value that is not a number falls like silence, so the held value stays a number.
+        if (releasing)
+            value.setTargetValue (0.0);
+        return;
+    }
+
+    if (releasing)
+        value.setTargetValue ((double) restValue);
+}
+
+double PeakHolder::getValue() const
+{
+    return value.getCurrentValue();
+}
+
+void PeakHolder::timerCallback (int timerID)
+{
+    if (timerID == holdTimerId)
+        releasing = true;
+}

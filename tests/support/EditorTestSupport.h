@@ -1,0 +1,66 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+
+#include "engine/PluginProcessor.h"
+
+// Small helpers shared by the editor tests.
+namespace editortest
+{
+    // Sets a parameter to a plain value through the host path (notifying the listeners).
+    inline void setPlain (PluginProcessor& processor, const juce::String& id, float plainValue)
+    {
+        auto* parameter = processor.valueTreeState.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    }
+
+    inline float plainOf (PluginProcessor& processor, const juce::String& id)
+    {
+        return processor.valueTreeState.getRawParameterValue (id)->load();
+    }
+
+    // Pixels of an area whose colour is within tolerance of c in every channel (alpha ignored).
+    inline int countPixelsLike (const juce::Image& image, juce::Colour c, juce::Rectangle<int> area, int tolerance = 6)
+    {
+        area = area.getIntersection (image.getBounds());
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                if (std::abs (p.getRed() - c.getRed()) <= tolerance && std::abs (p.getGreen() - c.getGreen()) <= tolerance
+                    && std::abs (p.getBlue() - c.getBlue()) <= tolerance)
+                    ++count;
+            }
+        return count;
+    }
+
+    // A press of the main mouse source at a position in component's coordinates.
+    inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<int> position)
+    {
+        const auto p = position.toFloat();
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, {},
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &component, &component, now, p, now, 1, false);
+    }
+
+    // A state block of a processor whose tree carries the given width (0 = none) and loaded name.
+    inline juce::MemoryBlock stateWith (double width, const juce::String& loadedName = {})
+    {
+        PluginProcessor source;
+        if (width > 0.0)
+            source.valueTreeState.state.setProperty ("zv_velk_wwidth", width, nullptr);
+        else
+            source.valueTreeState.state.removeProperty ("zv_velk_wwidth", nullptr);
+        {
+            const juce::ScopedLock lock (source.stateLock);
+            source.loadedPreset.name = loadedName;
+        }
+        juce::MemoryBlock block;
+        source.getStateInformation (block);
+        return block;
+    }
+}
