@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+
+#include "engine/Parameters.h"
+#include "engine/PluginProcessor.h"
+#include "presets/BankPaths.h"
+#include "presets/Favourites.h"
+#include "presets/GlobalSettings.h"
+#include "presets/NamingRules.h"
+#include "presets/PresetFile.h"
+#include "presets/SafeFile.h"
+#include "presets/XmlNesting.h"
+
+// Outside input that once crashed, hung or corrupted something (found by fuzzing; the inputs
+// themselves are replayed from tests/fuzz/regressions).
+namespace
+{
+    // A framework block around raw bytes, as a host or a file could hand them over.
+    juce::MemoryBlock rawBlock (const std::string& text)
+    {
+        juce::MemoryBlock block;
+        const juce::uint32 magic = 0x21324356, length = (juce::uint32) text.size();
+        block.append (&magic, 4);
+        block.append (&length, 4);
+        block.append (text.data(), text.size());
+        block.append ("", 1);
+        return block;
+    }
+
+    float plain (PluginProcessor& p, const juce::String& id)
+    {
+        auto* x = p.getValueTreeState().getParameter (id);
+        return x->convertFrom0to1 (x->getValue());
+    }
+}
+
+TEST (OutsideInput, ExponentsTooLongForTheFrameworkSaturate)
+{
+    const struct { const char* text; double expected; } cases[] = {
+        { "1e4294967297", std::numeric_limits<double>::infinity() }, // the framework alone reads 10
+        { "-2.5e-99999999999", -0.0 },
+        { "3e0000000000002", 300.0 },
+        { "7.5 dB", 7.5 },
+        { "1e5e99999999999", 100000.0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (leadingDoubleValue (c.text), c.expected) << c.text;
+
+    PluginProcessor processor;
+    auto* input = processor.getValueTreeState().getParameter (ParamIDs::input);
+    input->setValueNotifyingHost (input->convertTo0to1 (6.0f));
+    EXPECT_FLOAT_EQ (input->convertFrom0to1 (input->getValueForText ("1e4294967297")), 6.0f);
+}
+
+TEST (OutsideInput, NestingMeasureRefusesWhatTheParserCannotFinish)
+{
+    const std::string brokenUtf8 = "<VELK a=\"\xc3\"/><b>\xf0";
+    const std::string instructionThenText = "<VELK><?x?>y</VELK>";
+    EXPECT_GT (xmlNestingDepth (brokenUtf8.data(), brokenUtf8.size()), maxXmlNestingDepth);
+    EXPECT_GT (xmlNestingDepth (instructionThenText.data(), instructionThenText.size()), maxXmlNestingDepth);
+
+    const auto block = rawBlock ("<VELK><PARAM id=\"zv_velk_mix_s\" value=\"40\"/><x v=\"\xe2\x82\"/></VELK>");
+    EXPECT_GT (xmlNestingDepth (block.getData(), block.getSize()), maxXmlNestingDepth);
+}
+
+TEST (OutsideInput, RestoredStateSavesWhatItRestored)
+{
+    PluginProcessor processor;
+    const auto block = rawBlock ("<VELK velk_loadedname=\"A\" velk_loadedname=\"B\">"
+                                 "<PARAM id=\"zv_velk_holdrate_s\" value=\"3\" value=\"5\"/></VELK>");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (plain (processor, ParamIDs::holdRate), 3.0f);
+    EXPECT_EQ (processor.getLoadedPresetName(), "A");
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    PluginProcessor other;
+    other.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_FLOAT_EQ (plain (other, ParamIDs::holdRate), 3.0f);
+    EXPECT_EQ (other.getLoadedPresetName(), "A");
+
+    // An element with more attributes than any state of ours is refused as a whole.
+    std::string crowded = "<VELK><PARAM id=\"zv_velk_mix_s\" value=\"40\"/><P";
+    for (int i = 0; i < 65; ++i)
+        crowded += " a" + std::to_string (i) + "=\"\"";
+    crowded += "/></VELK>";
+    const auto refused = rawBlock (crowded);
+    other.setStateInformation (refused.getData(), (int) refused.getSize());
+    EXPECT_FLOAT_EQ (plain (other, ParamIDs::mix), 0.0f);
+}
+
+TEST (OutsideInput, PresetValuesMustBeFiniteAsFloats)
+{
+    const auto file = presetsRoot().getChildFile ("Big.VELKPreset");
+    const auto block = rawBlock ("<VELK fmt=\"1\"><PARAM id=\"zv_velk_mix_s\" value=\"5e38\"/>"
+                                 "<PARAM id=\"zv_velk_input_s\" value=\"-3\"/></VELK>");
+    ASSERT_TRUE (file.replaceWithData (block.getData(), block.getSize()));
+    PresetData preset;
+    ASSERT_TRUE (readPresetFile (file, preset));
+    EXPECT_EQ (preset.params.count (ParamIDs::mix), 0u);
+    EXPECT_EQ (preset.params.at (ParamIDs::input), -3.0f);
+}
+
+TEST (OutsideInput, NoWriteOfAPresetTheReadersWouldRefuse)
+{
+    const auto file = presetsRoot().getChildFile ("Long.VELKPreset");
+    PresetData small;
+    small.description = "kept";
+    ASSERT_TRUE (writePresetFile (file, small));
+
+    PresetData huge;
+    huge.description = juce::String::repeatedString ("\"", 200000); // 1.2 MB once escaped
+    EXPECT_FALSE (writePresetFile (file, huge));
+
+    PresetData back;
+    ASSERT_TRUE (readPresetFile (file, back));
+    EXPECT_EQ (back.description, "kept");
+}
+
+TEST (OutsideInput, NameStartingWithTildeStaysInItsFolder)
+{
+    const auto folder = presetsRoot().getChildFile ("Pads");
+    for (const auto* name : { "~", "~root", "~x.y" })
+    {
+        ASSERT_TRUE (validatePresetName (name).isEmpty()) << name;
+        const auto check = checkSaveConflicts ({}, 0, folder, true, name);
+        EXPECT_EQ (check.target.getParentDirectory(), folder) << name;
+        EXPECT_EQ (fileInFolder (folder, juce::String (name) + ".VELKPreset").getFileName(),
+                   juce::String (name) + ".VELKPreset");
+    }
+}
+
+TEST (OutsideInput, SettingsFileTheParserCannotReadIsMovedAside)
+{
+    const auto file = globalSettingsOptions().getDefaultFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    const std::string text = "<?xml version=\"1.0\"?><PROPERTIES><?x?>y"
+                             "<VALUE name=\"tooltip_on\" val=\"1\"/></PROPERTIES>";
+    ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+
+    EXPECT_FALSE (readTooltipSetting());
+    const auto aside = file.withFileExtension ("unreadable");
+    ASSERT_TRUE (aside.existsAsFile());
+    EXPECT_EQ (aside.loadFileAsString(), juce::String (text));
+    EXPECT_TRUE (writeTooltipSetting (true));
+    EXPECT_TRUE (readTooltipSetting());
+}
+
+TEST (OutsideInput, FavouritesTheSettingsFileWouldTakeForMarkupAreNotStored)
+{
+    ASSERT_TRUE (saveFavourites ({ "Bass/Deep.VELKPreset" }));
+    for (const auto* first : { "<a><?x?>y.VELKPreset", "<a/>" })
+    {
+        EXPECT_FALSE (saveFavourites ({ first, "Pads/Warm.VELKPreset" })) << first;
+        EXPECT_EQ (loadFavourites(), juce::StringArray ("Bass/Deep.VELKPreset")) << first;
+    }
+    EXPECT_TRUE (saveFavourites ({ "Pads/<a>.VELKPreset", "Bass/Deep.VELKPreset" }));
+    EXPECT_EQ (loadFavourites(), juce::StringArray ({ "Pads/<a>.VELKPreset", "Bass/Deep.VELKPreset" }));
+}
