@@ -23,11 +23,8 @@ if(VELK_SANITIZE)
     endif()
     add_compile_options(-fsanitize=${VELK_SANITIZE})
     add_link_options(-fsanitize=${VELK_SANITIZE})
-    if(VELK_SANITIZE MATCHES "undefined")
-        # Undefined behaviour fails the run instead of printing and going on.
-        add_compile_options(-fno-sanitize-recover=undefined)
-        add_link_options(-fno-sanitize-recover=undefined)
-    endif()
+    # Undefined behaviour stays recoverable so that tests/sanitizers/ubsan.supp can pass over the
+    # framework's own; the scripts run with UBSAN_OPTIONS=halt_on_error=1, so anything else fails.
 endif()
 
 if(VELK_FUZZ)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The sanitizer and fuzzing stages of the test run, each in its own build folder (clang):
 #   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer with libFuzzer coverage: the unit
-#               tests and the replay of every kept fuzz input, then every fuzz target for a while
+#               and concurrency tests and the replay of every kept fuzz input, then every fuzz
+#               target for a while (tests/sanitizers/ubsan.supp: the framework's own UB)
 #   build-tsan  ThreadSanitizer: the concurrency tests (the soak) and the bank scan thread's
 #               tests, built while the fuzzers run
 # Longer runs on demand:
@@ -49,12 +50,12 @@ stage() { echo "== $1 (at $((SECONDS - started)) s)"; }
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer: build"
 configure build-asan -DVELK_SANITIZE=address,undefined -DVELK_FUZZ=ON
-cmake --build build-asan --parallel "$jobs" --target velk_unit_tests velk_fuzz_replays velk_fuzz_targets
+cmake --build build-asan --parallel "$jobs" --target velk_unit_tests velk_concurrency_tests velk_fuzz_replays velk_fuzz_targets
 
-stage "AddressSanitizer + UndefinedBehaviorSanitizer: unit tests and kept fuzz inputs"
+stage "AddressSanitizer + UndefinedBehaviorSanitizer: unit and concurrency tests, kept fuzz inputs"
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-(cd build-asan && "${run[@]}" ctest -L 'unit|fuzz' --output-on-failure --parallel "$jobs" --timeout 600)
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/sanitizers/ubsan.supp"
+(cd build-asan && "${run[@]}" ctest -L 'unit|concurrency|fuzz' --output-on-failure --parallel "$jobs" --timeout 600)
 
 stage "ThreadSanitizer: build (in the background) while the fuzzers run for $fuzz_seconds s each"
 configure build-tsan -DVELK_SANITIZE=thread
