@@ -1,5 +1,6 @@
 #include "presets/Favourites.h"
 
+#include "engine/Parameters.h"
 #include "presets/BankIndex.h"
 #include "presets/BankPaths.h"
 #include "presets/GlobalSettings.h"
@@ -51,7 +52,7 @@ juce::StringArray loadFavourites()
 bool saveFavourites (const juce::StringArray& keys)
 {
     const auto settings = openGlobalSettings();
-    settings->setValue (GlobalSettingsKeys::favourites, keys.joinIntoString ("\n"));
+    settings->setValue (GlobalSettingsKeys::favourites, keys.joinIntoString (VelkStrings::lineSeparator));
     return settings->saveIfNeeded();
 }
 
