@@ -67,7 +67,7 @@ void DspEngine::prepareEngine (const juce::dsp::ProcessSpec& spec)
     preparedBlockSize = blockSize;
 
     const int windowSize = holdWindowSize (sampleRate);
-    holdDelay.store (windowSize / 4);
+    holdDelay.store (holdLatencySamples (sampleRate));
 
     crossfadeBuffer.setSize (numChannels, blockSize);
     primeBuffer.setSize (numChannels, juce::jmax (3 * windowSize, primeLengthSettled));

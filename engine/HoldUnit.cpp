@@ -75,6 +75,11 @@ int holdWindowSize (double sampleRate)
     return 1 << k;
 }
 
+int holdLatencySamples (double sampleRate)
+{
+    return holdWindowSize (sampleRate) / 4;
+}
+
 HoldUnit::HoldUnit()
 {
     for (auto& entry : history)

@@ -28,6 +28,9 @@ struct HoldTiming
 // Any thread.
 int holdWindowSize (double sampleRate);
 
+// HOLD hop, crossfade length and delay of the live signal in samples: N/4. Any thread.
+int holdLatencySamples (double sampleRate);
+
 // Periodic spectral freeze: at each trigger the signal plays live for the segment, then fades
 // over H = N/4 samples into a phase-vocoder resynthesis of the spectrum taken at that moment.
 // The live path is delayed by H samples. Driven by the free functions below on the audio

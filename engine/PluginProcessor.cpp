@@ -236,6 +236,8 @@ void PluginProcessor::captureTransport()
     if (! position.hasValue())
         return;
 
+    // A tempo of 0 or less, or a non-finite tempo or position, counts as not given: it would
+    // make the HOLD grid position non-finite.
     if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0)
     {
         transport.tempoKnown = true;

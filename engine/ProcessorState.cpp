@@ -161,6 +161,9 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 
         const auto key = tree.getProperty (loadedPathKey).toString();
         const auto file = keyToFile (key);
+
+        // Only a preset file can become the loaded preset: a saved-over "loaded preset" must
+        // never be some other file of the bank folder.
         if (file != juce::File() && file.getFileExtension() == VelkStrings::presetExtension)
         {
             if (file.existsAsFile())

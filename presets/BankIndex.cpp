@@ -140,8 +140,9 @@ namespace
                 return ! (stopped = stopRequested (thread));
             }
 
+            // The extension in its exact letter case, as the folder lists and counts match it.
             if (fresh == nullptr
-                || ! child.file.hasFileExtension (VelkStrings::presetExtension)
+                || ! child.name.endsWith (VelkStrings::presetExtension)
                 || isTempFileName (child.file.getFileNameWithoutExtension()))
                 return true;
 

@@ -1,5 +1,6 @@
 #include "presets/Favourites.h"
 
+#include "engine/Parameters.h"
 #include "presets/BankIndex.h"
 #include "presets/BankPaths.h"
 #include "presets/GlobalSettings.h"
@@ -63,7 +64,7 @@ juce::StringArray loadFavourites()
 
 bool saveFavourites (const juce::StringArray& keys)
 {
-    const auto text = keys.joinIntoString ("\n");
+    const auto text = keys.joinIntoString (VelkStrings::lineSeparator);
     if (frameworkTakesForXml (text))
         return false;
 

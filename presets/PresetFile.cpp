@@ -364,8 +364,10 @@ juce::String formatFixed (double value, int decimals)
     if (std::abs (r) < 0.5 / p)
         r = 0.0;
 
+    // Fixed notation with one decimal, then cut: the framework's 0-decimal form turns to
+    // exponent notation from 1e6 up.
     if (decimals == 0)
-        return juce::String (r, 0).upToFirstOccurrenceOf (".", false, false);
+        return juce::String (r, 1).upToFirstOccurrenceOf (".", false, false);
 
     return juce::String (r, decimals);
 }

@@ -1,5 +1,7 @@
 #include "presets/PresetText.h"
 
+#include "engine/Parameters.h"
+
 namespace
 {
     bool isDroppedCharacter (juce::juce_wchar c)
@@ -17,11 +19,9 @@ namespace
     // The role ending " — WORD" that text ends with, or an empty string.
     juce::String roleEndingOf (const juce::String& text)
     {
-        const juce::String dash (juce::CharPointer_UTF8 (" \xe2\x80\x94 "));
-
         for (auto* word : roleWords)
         {
-            const auto ending = dash + word;
+            const auto ending = VelkStrings::roleSeparator + word;
 
             if (text.endsWith (ending))
                 return ending;

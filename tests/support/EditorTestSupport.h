@@ -47,6 +47,23 @@ namespace editortest
                                  &component, &component, now, p, now, 1, false);
     }
 
+    // Counts the processor's host notifications that report a change of its non-parameter state.
+    struct HostNotifications : juce::AudioProcessorListener
+    {
+        explicit HostNotifications (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+        ~HostNotifications() override { processor.removeListener (this); }
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.nonParameterStateChanged)
+                ++stateChanges;
+        }
+
+        juce::AudioProcessor& processor;
+        int stateChanges = 0;
+    };
+
     // A state block of a processor whose tree carries the given width (0 = none) and loaded name.
     inline juce::MemoryBlock stateWith (double width, const juce::String& loadedName = {})
     {

@@ -238,7 +238,7 @@ TEST (BankScan, SkipsHiddenLinkedTemporaryAndForeignFiles)
         writePreset (root.getChildFile (name));
 
     for (auto name : { "Bass_temp1a2b.VELKPreset", "Bass_tempff.VELKPreset", ".Hidden.VELKPreset",
-                       ".git/Inside.VELKPreset", "Kept/.cache/Inside.VELKPreset" })
+                       ".git/Inside.VELKPreset", "Kept/.cache/Inside.VELKPreset", "Kept/Lower.velkpreset" })
         writePreset (root.getChildFile (name));
 
     const auto notes = root.getChildFile ("notes.txt");

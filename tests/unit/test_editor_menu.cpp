@@ -171,8 +171,10 @@ TEST_F (EditorMenu, SetDefaultSizeWritesTheDefaultPreset)
         processor.loadedPreset.modTime = 1;  // as if recorded before the rewrite
     }
 
+    editortest::HostNotifications host (processor);
     editor->menuItemChosen (11);
     EXPECT_EQ (editor->messageText, "SIZE - a new instance will open at 1234 px wide.");
+    EXPECT_EQ (host.stateChanges, 1);
     EXPECT_EQ (defaultPresetWidth(), 1234);
     {
         const juce::ScopedLock lock (processor.stateLock);
@@ -190,6 +192,7 @@ TEST_F (EditorMenu, SetDefaultSizeWritesTheDefaultPreset)
     editor->menuItemChosen (11);
     EXPECT_EQ (editor->messageText, "SIZE - could not write the Default preset. The default size was NOT changed.");
     EXPECT_EQ (defaultPresetFile().loadFileAsString(), "not a preset");
+    EXPECT_EQ (host.stateChanges, 2) << "the host is told even when the write failed";
     const juce::ScopedLock lock (processor.stateLock);
     EXPECT_EQ (processor.loadedPreset.modTime, 1);
 }

@@ -165,6 +165,8 @@ TEST_F (EditorShell, PollPicksUpAStateRestore)
     const auto withName = editortest::stateWith (0.0, "Restored Thing");
     const auto withoutName = editortest::stateWith (0.0);
 
+    editortest::HostNotifications host (processor);
+
     struct Case { const juce::MemoryBlock* block; const char* expectedName; };
     for (const auto& c : { Case { &withName, "Restored Thing" }, Case { &withoutName, "INIT" } })
     {
@@ -175,7 +177,9 @@ TEST_F (EditorShell, PollPicksUpAStateRestore)
         // The restored state carries no width until the editor's poll writes it back.
         processor.valueTreeState.state.removeProperty ("zv_velk_wwidth", nullptr);
         editor->snapshot.clear();
+        host.stateChanges = 0;
         poll();
+        EXPECT_EQ (host.stateChanges, 1) << "the host hears of the restored state's new width";
 
         EXPECT_EQ (editor->getShownPresetName(), c.expectedName);
         EXPECT_EQ (editor->lastStateChangeCount, processor.stateChangeCount.load());
@@ -184,10 +188,12 @@ TEST_F (EditorShell, PollPicksUpAStateRestore)
         EXPECT_FALSE (editor->isShownModified());
     }
 
-    // A poll without a restore leaves the name alone.
+    // A poll without a restore leaves the name alone and tells the host nothing.
     editor->presetRenamed ("Renamed");
+    host.stateChanges = 0;
     poll();
     EXPECT_EQ (editor->getShownPresetName(), "Renamed");
+    EXPECT_EQ (host.stateChanges, 0);
 }
 
 TEST_F (EditorShell, PresetLoadTakesANewSnapshotForTheLiveSlot)

@@ -151,6 +151,7 @@ TEST (HoldUnit, WindowSizeFollowsTheSampleRate)
     for (const auto& c : cases)
     {
         EXPECT_EQ (holdWindowSize (c.rate), c.size) << c.rate << " Hz";
+        EXPECT_EQ (holdLatencySamples (c.rate), c.size / 4) << c.rate << " Hz";
 
         HoldUnit unit;
         prepareHold (unit, c.rate, 2);

@@ -315,6 +315,7 @@ TEST_F (PresetFileTest, NumberTexts)
     const std::vector<std::tuple<double, int, const char*>> fixed {
         { -0.004, 2, "0.00" }, { 2.5, 0, "3" }, { -2.5, 0, "-3" }, { 8.0, 1, "8.0" },
         { 0.0, 2, "0.00" }, { -24.0, 2, "-24.00" }, { 50.0, 0, "50" }, { 1.005, 1, "1.0" },
+        { 1000000.0, 0, "1000000" }, { -12345678.4, 0, "-12345678" }, { 2500000.25, 1, "2500000.3" },
     };
     for (const auto& [value, decimals, text] : fixed)
         EXPECT_EQ (formatFixed (value, decimals), text) << value << " with " << decimals;

@@ -247,6 +247,7 @@ TEST (ProcessorShell, ParameterChangesReachTheEngineBlock)
 
 TEST (ProcessorShell, ReadsTheTooltipSwitchOncePerModule)
 {
+    // Needs a process of its own (as ctest runs it): the switch is read once per module.
     {
         auto settings = openGlobalSettings();
         settings->setValue (GlobalSettingsKeys::tooltipOn, "1");
