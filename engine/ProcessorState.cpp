@@ -21,6 +21,7 @@ namespace
     const juce::Identifier loadedPathKey { "velk_loadedpath" };
     const juce::Identifier loadedTimeKey { "velk_loadedmtime" };
     const juce::Identifier formatKey { "velkfmt" };
+    const juce::Identifier windowWidthKey { "zv_velk_wwidth" };
     const juce::String abSlotsTag { "ABSlots" };
 
     constexpr int stateVersion = 14;
@@ -150,6 +151,8 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
         xml->setTagName (VelkStrings::treeType);
         removeABSlots (*xml);
         prepareRestoredParameters (*xml, parameterIDs);
+        if (xml->hasAttribute (windowWidthKey)) // the editor reads it as a number
+            xml->setAttribute (windowWidthKey, withSaturatedExponents (xml->getStringAttribute (windowWidthKey)));
         valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
 
         // The loaded preset comes from the keys of the state just installed. A refused block

@@ -52,6 +52,13 @@ TEST (OutsideInput, ExponentsTooLongForTheFrameworkSaturate)
     auto* input = processor.getValueTreeState().getParameter (ParamIDs::input);
     input->setValueNotifyingHost (input->convertTo0to1 (6.0f));
     EXPECT_FLOAT_EQ (input->convertFrom0to1 (input->getValueForText ("1e4294967297")), 6.0f);
+
+    // Number texts in a restored state reach the framework's reader already saturated.
+    const auto block = rawBlock ("<VELK zv_velk_wwidth=\"1e4294967297\">"
+                                 "<PARAM id=\"zv_velk_mix_s\" value=\"4e4294967297\"/></VELK>");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (plain (processor, ParamIDs::mix), 0.0f); // infinite, so the default; not 40
+    EXPECT_EQ (processor.getValueTreeState().state.getProperty ("zv_velk_wwidth").toString(), "1e999999999");
 }
 
 TEST (OutsideInput, NestingMeasureRefusesWhatTheParserCannotFinish)
