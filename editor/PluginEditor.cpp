@@ -301,8 +301,10 @@ void PluginEditor::timerCallback (int timerID)
 
 void PluginEditor::pollProcessor()
 {
+    // A restore from another thread is taken up once its slot seeding has run, so that the
+    // snapshot is the restored slot's reference and not the one before it.
     const int count = processor.stateChangeCount.load();
-    if (count != lastStateChangeCount)
+    if (count != lastStateChangeCount && ! processor.isSlotSeedingPending())
     {
         lastStateChangeCount = count;
         snapshot = processor.abSlots.referenceMaps[currentSlot()];

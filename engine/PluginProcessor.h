@@ -80,6 +80,10 @@ public:
     // Audio thread: the block driver shared by both precisions.
     virtual void renderBlock (juce::AudioBuffer<double>& buffer, int samplePosition);
 
+    // A restore made off the message thread has handed its slot seeding to the message thread
+    // and it has not run yet (message thread).
+    bool isSlotSeedingPending() const { return slotSeeder.isUpdatePending(); }
+
     const juce::StringArray& getParameterIDs() const { return parameterIDs; }
     const TransportSnapshot& getTransport() const { return transport; }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/PluginProcessor.h"
+#include "support/TestSupport.h"
 
 // Small helpers shared by the editor tests.
 namespace editortest
@@ -21,21 +22,7 @@ namespace editortest
         return processor.valueTreeState.getRawParameterValue (id)->load();
     }
 
-    // Pixels of an area whose colour is within tolerance of c in every channel (alpha ignored).
-    inline int countPixelsLike (const juce::Image& image, juce::Colour c, juce::Rectangle<int> area, int tolerance = 6)
-    {
-        area = area.getIntersection (image.getBounds());
-        int count = 0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto p = image.getPixelAt (x, y);
-                if (std::abs (p.getRed() - c.getRed()) <= tolerance && std::abs (p.getGreen() - c.getGreen()) <= tolerance
-                    && std::abs (p.getBlue() - c.getBlue()) <= tolerance)
-                    ++count;
-            }
-        return count;
-    }
+    using ::countPixelsLike;
 
     // A press of the main mouse source at a position in component's coordinates.
     inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<int> position)

@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <dlfcn.h>
+
 namespace juce
 {
     // The framework's own single-message dispatcher (defined in its Linux message loop).
@@ -23,4 +25,36 @@ void pumpMessageQueue (int milliseconds)
             juce::Thread::sleep (1);
     }
     while (juce::Time::getMillisecondCounter() < end);
+}
+
+int countPixelsLike (const juce::Image& image, juce::Colour colour, juce::Rectangle<int> area, int tolerance)
+{
+    area = area.getIntersection (image.getBounds());
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            if (std::abs (p.getRed() - colour.getRed()) <= tolerance
+                && std::abs (p.getGreen() - colour.getGreen()) <= tolerance
+                && std::abs (p.getBlue() - colour.getBlue()) <= tolerance)
+                ++count;
+        }
+    }
+    return count;
+}
+
+namespace
+{
+    int ignoreXErrors (void*, void*) { return 0; }
+}
+
+void installQuietXErrorHandler()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+    if (void* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
+        if (auto setHandler = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+            setHandler (ignoreXErrors);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 // The private folder that stands in for the user's HOME in this test process.
 juce::File testHomeFolder();
@@ -8,3 +8,11 @@ juce::File testHomeFolder();
 // Delivers the messages waiting for the message thread (async updates, async calls, timers
 // that fired), for about this long. Call from the test's main thread.
 void pumpMessageQueue (int milliseconds = 0);
+
+// Pixels of an area whose colour is within tolerance of the given one in every channel (alpha
+// ignored): enough to tell that something was drawn where it belongs, never glyph by glyph.
+int countPixelsLike (const juce::Image& image, juce::Colour colour, juce::Rectangle<int> area, int tolerance = 24);
+
+// Without a window manager Xlib's default error handler exits on a missing atom; the framework
+// installs its own only in stand-alone apps. Tests that put windows on a display call this.
+void installQuietXErrorHandler();

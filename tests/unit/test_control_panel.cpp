@@ -41,24 +41,6 @@ namespace
         return layout;
     }
 
-    // Pixels close to the colour (each channel within tolerance) inside the area.
-    int countPixelsLike (const juce::Image& image, juce::Colour colour, juce::Rectangle<int> area, int tolerance = 24)
-    {
-        area = area.getIntersection (image.getBounds());
-        int count = 0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-        {
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto p = image.getPixelAt (x, y);
-                if (std::abs (p.getRed() - colour.getRed()) <= tolerance
-                    && std::abs (p.getGreen() - colour.getGreen()) <= tolerance
-                    && std::abs (p.getBlue() - colour.getBlue()) <= tolerance)
-                    ++count;
-            }
-        }
-        return count;
-    }
 
     bool pixelIs (const juce::Image& image, int x, int y, juce::Colour colour, int tolerance = 2)
     {

@@ -10,17 +10,6 @@
 // they run under xvfb-run and are skipped without a display.
 namespace
 {
-    // Without a window manager Xlib's default error handler exits on a missing atom.
-    int ignoreXErrors (void*, void*) { return 0; }
-
-    void installQuietXErrorHandler()
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-        if (void* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
-            if (auto setHandler = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-                setHandler (ignoreXErrors);
-    }
 
     class EditorOnScreen : public ::testing::Test
     {

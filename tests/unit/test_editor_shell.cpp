@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <limits>
@@ -194,6 +196,25 @@ TEST_F (EditorShell, PollPicksUpAStateRestore)
     poll();
     EXPECT_EQ (editor->getShownPresetName(), "Renamed");
     EXPECT_EQ (host.stateChanges, 0);
+}
+
+TEST_F (EditorShell, PollWaitsForTheSeedingOfARestoreFromAnotherThread)
+{
+    const auto block = editortest::stateWith (0.0, "Off Thread");
+    std::thread host ([&] { processor.setStateInformation (block.getData(), (int) block.getSize()); });
+    host.join();
+
+    ASSERT_TRUE (processor.isSlotSeedingPending());
+    const int seen = editor->lastStateChangeCount;
+    poll();
+    EXPECT_EQ (editor->lastStateChangeCount, seen) << "the restore waits for its seeding";
+
+    pumpMessageQueue (20);
+    poll();
+    EXPECT_EQ (editor->lastStateChangeCount, processor.stateChangeCount.load());
+    EXPECT_EQ (editor->getShownPresetName(), "Off Thread");
+    EXPECT_EQ (editor->snapshot, processor.abSlots.referenceMaps[processor.abSlots.current]);
+    EXPECT_FALSE (editor->isShownModified());
 }
 
 TEST_F (EditorShell, PresetLoadTakesANewSnapshotForTheLiveSlot)

@@ -14,23 +14,6 @@ namespace
 
     const juce::Rectangle<int> stripArea { 0, 461, 1000, 39 };
 
-    int countPixelsLike (const juce::Image& image, juce::Colour colour, juce::Rectangle<int> area, int tolerance)
-    {
-        area = area.getIntersection (image.getBounds());
-        int count = 0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-        {
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto p = image.getPixelAt (x, y);
-                if (std::abs (p.getRed() - colour.getRed()) <= tolerance
-                    && std::abs (p.getGreen() - colour.getGreen()) <= tolerance
-                    && std::abs (p.getBlue() - colour.getBlue()) <= tolerance)
-                    ++count;
-            }
-        }
-        return count;
-    }
 
     class HelpStrip : public ::testing::Test
     {

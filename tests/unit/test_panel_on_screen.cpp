@@ -11,18 +11,6 @@
 // server (xvfb-run) and are skipped without one.
 namespace
 {
-    // Without a window manager Xlib's default error handler exits on a missing atom; the
-    // framework installs its own only in stand-alone apps, so the test installs one.
-    int ignoreXErrors (void*, void*) { return 0; }
-
-    void installQuietXErrorHandler()
-    {
-        using Handler = int (*) (void*, void*);
-        using SetHandler = Handler (*) (Handler);
-        if (void* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
-            if (auto setHandler = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-                setHandler (ignoreXErrors);
-    }
 
     class PanelOnScreen : public ::testing::Test
     {

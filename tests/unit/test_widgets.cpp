@@ -37,8 +37,8 @@ namespace
         return count;
     }
 
-    // Pixels close in hue to the given colour (each channel within tolerance, alpha ignored).
-    int countPixelsLike (const juce::Image& image, juce::Colour colour, juce::Rectangle<int> area = {},
+    // Pixels of at least minAlpha close to the given colour (each channel within tolerance).
+    int countOpaquePixelsLike (const juce::Image& image, juce::Colour colour, juce::Rectangle<int> area = {},
                          int minAlpha = 0x80, int tolerance = 40)
     {
         if (area.isEmpty())
@@ -174,7 +174,7 @@ TEST (SegmentArc, DrawsFromTheSafeFractionToTheEndOfTravel)
 
     // From 50 % (twelve o'clock) clockwise to 90 % (the end of travel); nothing before it.
     for (const float angle : { 0.1f * pi, 0.35f * pi, 0.65f * pi })
-        EXPECT_GT (countPixelsLike (image, arcGreen, spotAt (f.centre, f.arcRadius, angle)), 0) << angle;
+        EXPECT_GT (countOpaquePixelsLike (image, arcGreen, spotAt (f.centre, f.arcRadius, angle)), 0) << angle;
     for (const float angle : { -0.1f * pi, -0.4f * pi, -0.65f * pi, 0.9f * pi })
         EXPECT_EQ (countPixels (image, spotAt (f.centre, f.arcRadius, angle), 0x10), 0) << angle;
     // The glow never reaches the centre.
@@ -183,7 +183,7 @@ TEST (SegmentArc, DrawsFromTheSafeFractionToTheEndOfTravel)
     f.arc.safeFraction = 0.05f;
     const auto fromStart = snapshot (f.arc);
     for (const float angle : { -0.7f * pi, -0.4f * pi, 0.0f, 0.7f * pi })
-        EXPECT_GT (countPixelsLike (fromStart, arcGreen, spotAt (f.centre, f.arcRadius, angle)), 0) << angle;
+        EXPECT_GT (countOpaquePixelsLike (fromStart, arcGreen, spotAt (f.centre, f.arcRadius, angle)), 0) << angle;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -247,7 +247,7 @@ TEST (BitScope, SilenceLiesOnTheCentreLine)
     const auto image = snapshot (f.scope);
 
     const auto cy = f.centreY();
-    EXPECT_GT (countPixelsLike (image, scopeGreen, f.columns (0.05f, 0.5f, cy - 1, cy + 1)), 300);
+    EXPECT_GT (countOpaquePixelsLike (image, scopeGreen, f.columns (0.05f, 0.5f, cy - 1, cy + 1)), 300);
     EXPECT_EQ (countPixels (image, f.columns (0.05f, 0.5f, 0, cy - 4)), 0);
     EXPECT_EQ (countPixels (image, f.columns (0.05f, 0.5f, cy + 4, 112)), 0);
 }
@@ -263,8 +263,8 @@ TEST (BitScope, ScalesToTheLargestSampleOfTheShownStretch)
     const auto ah = 112.0f * 0.68f;
     const auto top = juce::roundToInt (f.centreY() - ah * 0.48f);
     const auto bottom = juce::roundToInt (f.centreY() + ah * 0.48f);
-    EXPECT_GT (countPixelsLike (image, scopeGreen, f.columns (0.05f, 0.5f, top - 1, top + 1)), 40);
-    EXPECT_GT (countPixelsLike (image, scopeGreen, f.columns (0.05f, 0.5f, bottom - 1, bottom + 1)), 40);
+    EXPECT_GT (countOpaquePixelsLike (image, scopeGreen, f.columns (0.05f, 0.5f, top - 1, top + 1)), 40);
+    EXPECT_GT (countOpaquePixelsLike (image, scopeGreen, f.columns (0.05f, 0.5f, bottom - 1, bottom + 1)), 40);
 }
 
 TEST (BitScope, TriggersOnTheNewestRisingZeroCrossing)
@@ -277,15 +277,15 @@ TEST (BitScope, TriggersOnTheNewestRisingZeroCrossing)
             [] (int i) { return i >= crossing && i < crossing + 20 ? 0.8f : 0.0f; });
     const auto withCrossing = snapshot (f.scope);
     const auto pulseY = juce::roundToInt (f.centreY() - 112.0f * 0.68f * 0.48f);
-    EXPECT_GT (countPixelsLike (withCrossing, scopeGreen, f.columns (0.035f, 0.09f, pulseY - 1, pulseY + 1)), 20);
-    EXPECT_EQ (countPixelsLike (withCrossing, scopeGreen, f.columns (0.15f, 0.6f, pulseY - 1, pulseY + 1), 0x20), 0);
+    EXPECT_GT (countOpaquePixelsLike (withCrossing, scopeGreen, f.columns (0.035f, 0.09f, pulseY - 1, pulseY + 1)), 20);
+    EXPECT_EQ (countOpaquePixelsLike (withCrossing, scopeGreen, f.columns (0.15f, 0.6f, pulseY - 1, pulseY + 1), 0x20), 0);
 
     // No crossing in the last 512 samples: the last 256 are drawn across the whole width.
     f.fill (4096, [] (int) { return 0.5f; }, [] (int i) { return i < 4096 - 256 ? 0.0f : 0.8f; });
     const auto withoutCrossing = snapshot (f.scope);
     const auto cy = f.centreY();
-    EXPECT_GT (countPixelsLike (withoutCrossing, scopeGreen, f.columns (0.44f, 0.6f, 0, 112)), 40);
-    EXPECT_EQ (countPixelsLike (withoutCrossing, scopeGreen, f.columns (0.05f, 0.6f, cy - 2, cy + 2), 0x20), 0)
+    EXPECT_GT (countOpaquePixelsLike (withoutCrossing, scopeGreen, f.columns (0.44f, 0.6f, 0, 112)), 40);
+    EXPECT_EQ (countOpaquePixelsLike (withoutCrossing, scopeGreen, f.columns (0.05f, 0.6f, cy - 2, cy + 2), 0x20), 0)
         << "the older silent output must not be drawn";
 }
 
@@ -300,8 +300,8 @@ TEST (BitScope, WithTooFewSamplesStillDrawsBothReadouts)
         f.fill (numSamples, [] (int) { return 0.5f; }, [] (int) { return 0.5f; });
         const auto image = snapshot (f.scope);
         EXPECT_EQ (countPixels (image, f.columns (0.0f, 0.6f, 0, 112)), 0) << numSamples;
-        EXPECT_GT (countPixelsLike (image, scopeGreen, f.columns (0.7f, 1.0f, 0, 56)), 20) << "OUT readout, top right";
-        EXPECT_GT (countPixelsLike (image, scopeGreen, f.columns (0.7f, 1.0f, 56, 112)), 20) << "IN readout, bottom right";
+        EXPECT_GT (countOpaquePixelsLike (image, scopeGreen, f.columns (0.7f, 1.0f, 0, 56)), 20) << "OUT readout, top right";
+        EXPECT_GT (countOpaquePixelsLike (image, scopeGreen, f.columns (0.7f, 1.0f, 56, 112)), 20) << "IN readout, bottom right";
     }
 }
 
@@ -466,8 +466,8 @@ TEST (SliderLAF, AtTheStartDrawsOnlyThePointer)
     f.knob.setValue (0.0);
     const auto image = snapshot (f.knob);
 
-    EXPECT_EQ (countPixelsLike (image, knobCyan, {}, 0x10, 60), 0) << "no value arc";
-    EXPECT_GT (countPixelsLike (image, panelText, spotAt (f.centre, f.r * 0.61f, -0.75f * pi)), 5) << "pointer to the lower left";
+    EXPECT_EQ (countOpaquePixelsLike (image, knobCyan, {}, 0x10, 60), 0) << "no value arc";
+    EXPECT_GT (countOpaquePixelsLike (image, panelText, spotAt (f.centre, f.r * 0.61f, -0.75f * pi)), 5) << "pointer to the lower left";
     EXPECT_EQ (countPixels (image, spotAt (f.centre, f.r * 0.61f, 0.0f)), 0);
 }
 
@@ -479,15 +479,15 @@ TEST (SliderLAF, TheValueArcFollowsThePosition)
     f.knob.setValue (1.0);
     const auto full = snapshot (f.knob);
     for (const float angle : { -0.7f * pi, -0.3f * pi, 0.0f, 0.3f * pi, 0.7f * pi })
-        EXPECT_GT (countPixelsLike (full, knobCyan, spotAt (f.centre, arcRadius, angle)), 0) << angle;
+        EXPECT_GT (countOpaquePixelsLike (full, knobCyan, spotAt (f.centre, arcRadius, angle)), 0) << angle;
     EXPECT_EQ (countPixels (full, spotAt (f.centre, arcRadius, pi)), 0) << "the gap at six o'clock";
-    EXPECT_GT (countPixelsLike (full, panelText, spotAt (f.centre, f.r * 0.61f, 0.75f * pi)), 5) << "pointer to the lower right";
+    EXPECT_GT (countOpaquePixelsLike (full, panelText, spotAt (f.centre, f.r * 0.61f, 0.75f * pi)), 5) << "pointer to the lower right";
 
     f.knob.setValue (0.5);
     const auto half = snapshot (f.knob);
-    EXPECT_GT (countPixelsLike (half, knobCyan, spotAt (f.centre, arcRadius, -0.5f * pi)), 0);
-    EXPECT_EQ (countPixelsLike (half, knobCyan, spotAt (f.centre, arcRadius, 0.5f * pi), 0x10, 60), 0);
-    EXPECT_GT (countPixelsLike (half, panelText, spotAt (f.centre, f.r * 0.61f, 0.0f)), 5) << "pointer up";
+    EXPECT_GT (countOpaquePixelsLike (half, knobCyan, spotAt (f.centre, arcRadius, -0.5f * pi)), 0);
+    EXPECT_EQ (countOpaquePixelsLike (half, knobCyan, spotAt (f.centre, arcRadius, 0.5f * pi), 0x10, 60), 0);
+    EXPECT_GT (countOpaquePixelsLike (half, panelText, spotAt (f.centre, f.r * 0.61f, 0.0f)), 5) << "pointer up";
 }
 
 TEST (SliderLAF, SetsTheTextBoxColours)
@@ -511,8 +511,8 @@ TEST (ButtonLAF, OffDrawsNothingAndOnDrawsTheRedFrame)
     bypass.setToggleState (true, juce::dontSendNotification);
     const auto image = snapshot (bypass);
     // h' = 72, frame inset 1 + 4.32 px, outline 2.88 px wide.
-    EXPECT_GT (countPixelsLike (image, bypassRed, { 3, 30, 5, 14 }, 0xC0), 10) << "left edge";
-    EXPECT_GT (countPixelsLike (image, bypassRed, { 90, 3, 30, 5 }, 0xC0), 10) << "top edge";
+    EXPECT_GT (countOpaquePixelsLike (image, bypassRed, { 3, 30, 5, 14 }, 0xC0), 10) << "left edge";
+    EXPECT_GT (countOpaquePixelsLike (image, bypassRed, { 90, 3, 30, 5 }, 0xC0), 10) << "top edge";
     const auto inside = image.getPixelAt (107, 37);
     EXPECT_NEAR (inside.getAlpha(), 0x1A, 2) << "faint fill, no caption";
     EXPECT_EQ (countPixels (image, { 0, 0, 2, 2 }), 0) << "rounded corner";
@@ -535,7 +535,7 @@ TEST (ComboBoxLAF, DrawsOnlyTheLabelInItsBoldFont)
     box.addItemList (modelChoices, 1);
     box.setSelectedId (2, juce::dontSendNotification);
     const auto image = snapshot (box);
-    EXPECT_GT (countPixelsLike (image, panelText, { 17, 0, 120, 60 }), 50) << "the label at the left";
+    EXPECT_GT (countOpaquePixelsLike (image, panelText, { 17, 0, 120, 60 }), 50) << "the label at the left";
     EXPECT_EQ (countPixels (image, { 0, 0, 17, 60 }), 0) << "left margin of 0.055 of the width";
     EXPECT_EQ (countPixels (image, { 255, 0, 62, 60 }), 0) << "nothing right of the label";
 
@@ -638,11 +638,11 @@ TEST (WidgetGallery, EveryWidgetDrawsOnThePanel)
     Gallery gallery;
     const auto image = snapshot (gallery);
 
-    EXPECT_GT (countPixelsLike (image, bypassRed, gallery.bypass.getBounds(), 0xF0), 100);
-    EXPECT_GT (countPixelsLike (image, panelText, gallery.box.getBounds(), 0xF0, 60), 100);
-    EXPECT_GT (countPixelsLike (image, knobCyan, gallery.holdRate.getBounds(), 0xF0), 100);
-    EXPECT_GT (countPixelsLike (image, arcGreen, gallery.segment.getBounds(), 0xF0), 50);
-    EXPECT_GT (countPixelsLike (image, scopeGreen, gallery.scope.getBounds(), 0xF0), 300);
+    EXPECT_GT (countOpaquePixelsLike (image, bypassRed, gallery.bypass.getBounds(), 0xF0), 100);
+    EXPECT_GT (countOpaquePixelsLike (image, panelText, gallery.box.getBounds(), 0xF0, 60), 100);
+    EXPECT_GT (countOpaquePixelsLike (image, knobCyan, gallery.holdRate.getBounds(), 0xF0), 100);
+    EXPECT_GT (countOpaquePixelsLike (image, arcGreen, gallery.segment.getBounds(), 0xF0), 50);
+    EXPECT_GT (countOpaquePixelsLike (image, scopeGreen, gallery.scope.getBounds(), 0xF0), 300);
 
     const auto path = juce::SystemStats::getEnvironmentVariable ("VELK_WIDGET_GALLERY", {});
     if (path.isNotEmpty())
