@@ -1,61 +1,93 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <dlfcn.h>
+#include <limits>
+#include <pthread.h>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
 
-// Every allocation made in this process goes through these replacements; the ones made while
-// the calling thread is marked as processing are counted.
+// Every heap allocation of this process (the C allocator under operator new, the framework's
+// HeapBlock and AudioBuffer alike) and every mutex lock goes through these replacements; those
+// made while the calling thread is marked as processing are counted. Sanitizer builds bring
+// their own allocator and lock interceptors, so there the counts are not taken.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define VELK_COUNTS_AUDIO_THREAD 0
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  #define VELK_COUNTS_AUDIO_THREAD 0
+ #endif
+#endif
+#ifndef VELK_COUNTS_AUDIO_THREAD
+ #define VELK_COUNTS_AUDIO_THREAD 1
+#endif
+
 namespace
 {
     thread_local bool countingThisThread = false;
     std::atomic<long> allocationsWhileProcessing { 0 };
+    std::atomic<long> locksWhileProcessing { 0 };
 
-    void* allocate (std::size_t size)
+    void countAllocation()
     {
         if (countingThisThread)
             allocationsWhileProcessing.fetch_add (1);
-        if (void* p = std::malloc (size == 0 ? 1 : size))
-            return p;
-        throw std::bad_alloc();
     }
+}
 
-    void* allocateAligned (std::size_t size, std::align_val_t alignment)
+#if VELK_COUNTS_AUDIO_THREAD
+extern "C"
+{
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
+    void __libc_free (void*);
+
+    void* malloc (std::size_t size) { countAllocation(); return __libc_malloc (size); }
+    void* calloc (std::size_t n, std::size_t size) { countAllocation(); return __libc_calloc (n, size); }
+    void* realloc (void* p, std::size_t size) { countAllocation(); return __libc_realloc (p, size); }
+    void* aligned_alloc (std::size_t alignment, std::size_t size) { countAllocation(); return __libc_memalign (alignment, size); }
+    void* memalign (std::size_t alignment, std::size_t size) { countAllocation(); return __libc_memalign (alignment, size); }
+    int posix_memalign (void** out, std::size_t alignment, std::size_t size)
     {
+        countAllocation();
+        *out = __libc_memalign (alignment, size);
+        return *out != nullptr ? 0 : ENOMEM;
+    }
+    void free (void* p) { __libc_free (p); }
+
+    using MutexCall = int (*) (pthread_mutex_t*);
+
+    // The C library's own lock functions, found once before any test runs.
+    MutexCall nextMutexCall (const char* name)
+    {
+        return reinterpret_cast<MutexCall> (dlsym (RTLD_NEXT, name));
+    }
+
+    int pthread_mutex_lock (pthread_mutex_t* m)
+    {
+        static const MutexCall next = nextMutexCall ("pthread_mutex_lock");
         if (countingThisThread)
-            allocationsWhileProcessing.fetch_add (1);
-        const auto a = (std::size_t) alignment;
-        if (void* p = std::aligned_alloc (a, ((size + a - 1) / a) * a))
-            return p;
-        throw std::bad_alloc();
+            locksWhileProcessing.fetch_add (1);
+        return next (m);
+    }
+
+    int pthread_mutex_trylock (pthread_mutex_t* m)
+    {
+        static const MutexCall next = nextMutexCall ("pthread_mutex_trylock");
+        if (countingThisThread)
+            locksWhileProcessing.fetch_add (1);
+        return next (m);
     }
 }
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+#endif
 
 namespace
 {
@@ -100,18 +132,38 @@ namespace
         return result;
     }
 
+    // A playing host at 120 BPM whose beat position follows the processed samples, so that
+    // HOLD Sync runs on the host's grid.
+    struct PlayingHost : public juce::AudioPlayHead
+    {
+        double sampleRate = 44100.0;
+        juce::int64 samples = 0;
+
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (120.0);
+            info.setPpqPosition ((double) samples * 2.0 / sampleRate);
+            info.setIsPlaying (true);
+            return info;
+        }
+    };
+
     template <typename Sample>
-    void expectNoAllocations (int preparedBlock, int hostBlock, bool doublePrecision)
+    void expectNothingAllocatedOrLocked (double sampleRate, int preparedBlock, int hostBlock, bool doublePrecision)
     {
         PluginProcessor processor;
+        PlayingHost host;
+        host.sampleRate = sampleRate;
+        processor.setPlayHead (&host);
         processor.setProcessingPrecision (doublePrecision ? juce::AudioProcessor::doublePrecision
                                                           : juce::AudioProcessor::singlePrecision);
-        processor.prepareToPlay (44100.0, preparedBlock);
+        processor.prepareToPlay (sampleRate, preparedBlock);
 
         juce::AudioBuffer<Sample> buffer (2, hostBlock);
         juce::MidiBuffer midi;
         juce::Random random (7);
-        const int samplesPerStep = 12000; // past the first HOLD grab and its analysis
+        const int samplesPerStep = (int) (0.28 * sampleRate); // past the first HOLD grab and its analysis
 
         for (const auto& step : steps())
         {
@@ -119,44 +171,70 @@ namespace
                 setParameter (processor, *id, value);
 
             allocationsWhileProcessing.store (0);
+            locksWhileProcessing.store (0);
+            long blocks = 0;
+            for (int done = 0; done < samplesPerStep; done += hostBlock)
             {
-                CountingScope counting;
-                for (int done = 0; done < samplesPerStep; done += hostBlock)
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < hostBlock; ++i)
+                        buffer.setSample (c, i, (Sample) (0.5 * std::sin (0.01 * (done + i)) + 0.1 * random.nextFloat()));
+                if (blocks % 7 == 3)
+                    buffer.setSample (1, hostBlock / 2, std::numeric_limits<Sample>::quiet_NaN()); // the scrub's path
+
                 {
-                    for (int c = 0; c < 2; ++c)
-                        for (int i = 0; i < hostBlock; ++i)
-                            buffer.setSample (c, i, (Sample) (0.5 * std::sin (0.01 * (done + i)) + 0.1 * random.nextFloat()));
+                    CountingScope counting;
                     processor.processBlock (buffer, midi);
                 }
+                host.samples += hostBlock;
+                ++blocks;
             }
-            EXPECT_EQ (allocationsWhileProcessing.load(), 0)
-                << step.what << ", prepared " << preparedBlock << ", host block " << hostBlock
-                << (doublePrecision ? ", double" : ", float");
+
+            const auto where = step.what + ", " + std::to_string ((int) sampleRate) + " Hz, prepared "
+                             + std::to_string (preparedBlock) + ", host block " + std::to_string (hostBlock)
+                             + (doublePrecision ? ", double" : ", float");
+            EXPECT_EQ (allocationsWhileProcessing.load(), 0) << where;
+            // The one lock is the framework's callback lock, which every block holds.
+            EXPECT_EQ (locksWhileProcessing.load(), blocks) << where;
         }
+        processor.setPlayHead (nullptr);
     }
 }
 
-TEST (AudioAllocations, CounterSeesAnAllocation)
+TEST (AudioAllocations, CountersSeeAllocationsAndLocks)
 {
+    if (! VELK_COUNTS_AUDIO_THREAD)
+        GTEST_SKIP() << "the sanitizer's allocator and lock interceptors are in charge";
+
     allocationsWhileProcessing.store (0);
+    locksWhileProcessing.store (0);
     {
         CountingScope counting;
         auto* p = new std::vector<int> (10);
         delete p;
+        juce::HeapBlock<float> block (16);
+        juce::CriticalSection section;
+        const juce::ScopedLock lock (section);
     }
-    EXPECT_EQ (allocationsWhileProcessing.load(), 2);
+    EXPECT_EQ (allocationsWhileProcessing.load(), 3);
+    EXPECT_EQ (locksWhileProcessing.load(), 1);
 }
 
 TEST (AudioAllocations, NoneInDoublePrecision)
 {
+    if (! VELK_COUNTS_AUDIO_THREAD)
+        GTEST_SKIP() << "the sanitizer's allocator and lock interceptors are in charge";
     for (int block : { 1, 32, 512, 4096 })
-        expectNoAllocations<double> (block, block, true);
-    expectNoAllocations<double> (512, 4096, true);
+        expectNothingAllocatedOrLocked<double> (44100.0, block, block, true);
+    expectNothingAllocatedOrLocked<double> (44100.0, 512, 4096, true);
+    expectNothingAllocatedOrLocked<double> (96000.0, 512, 512, true);
 }
 
 TEST (AudioAllocations, NoneInSinglePrecision)
 {
+    if (! VELK_COUNTS_AUDIO_THREAD)
+        GTEST_SKIP() << "the sanitizer's allocator and lock interceptors are in charge";
     for (int block : { 1, 32, 512, 4096 })
-        expectNoAllocations<float> (block, block, false);
-    expectNoAllocations<float> (512, 4096, false);
+        expectNothingAllocatedOrLocked<float> (44100.0, block, block, false);
+    expectNothingAllocatedOrLocked<float> (44100.0, 512, 4096, false);
+    expectNothingAllocatedOrLocked<float> (96000.0, 512, 512, false);
 }
