@@ -98,18 +98,12 @@ namespace
             processor.getLoadedPresetName();
         }
     };
-
-    double soakSeconds (double fallback)
-    {
-        const char* text = std::getenv ("VELK_SOAK_SECONDS");
-        return text != nullptr ? std::atof (text) : fallback;
-    }
 }
 
 TEST (ConcurrencySoak, InstancesStayFiniteAndStatesRoundTrip)
 {
     soak::Settings settings;
-    settings.seconds = soakSeconds (5.0);
+    settings.seconds = soak::secondsFromEnvironment (5.0);
 
     std::vector<std::unique_ptr<DirectInstance>> owned;
     std::vector<DirectInstance*> instances, mirrors;

@@ -52,18 +52,12 @@ namespace
 
         void pollLikeEditor() { plugin->latencySamples(); }
     };
-
-    double soakSeconds (double fallback)
-    {
-        const char* text = std::getenv ("VELK_SOAK_SECONDS");
-        return text != nullptr ? std::atof (text) : fallback;
-    }
 }
 
 TEST (BuiltBundleSoak, InstancesStayFiniteAndStatesRoundTrip)
 {
     soak::Settings settings;
-    settings.seconds = soakSeconds (5.0);
+    settings.seconds = soak::secondsFromEnvironment (5.0);
 
     std::vector<std::unique_ptr<HostedInstance>> owned;
     std::vector<HostedInstance*> instances, mirrors;

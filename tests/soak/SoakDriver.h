@@ -19,6 +19,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,6 +32,13 @@
 
 namespace soak
 {
+    // The soak's length in seconds: VELK_SOAK_SECONDS when set, else the fallback.
+    inline double secondsFromEnvironment (double fallback)
+    {
+        const char* text = std::getenv ("VELK_SOAK_SECONDS");
+        return text != nullptr ? std::atof (text) : fallback;
+    }
+
     struct Settings
     {
         double seconds = 10.0;

@@ -58,3 +58,16 @@ void installQuietXErrorHandler()
         if (auto setHandler = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
             setHandler (ignoreXErrors);
 }
+
+void keepSnapshotForALook (const juce::Image& image, const juce::String& fileName)
+{
+    const auto dir = juce::SystemStats::getEnvironmentVariable ("VELK_SNAPSHOT_DIR", {});
+    if (dir.isEmpty())
+        return;
+
+    const auto file = juce::File (dir).getChildFile (fileName);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (image, out);
+}

@@ -16,3 +16,6 @@ int countPixelsLike (const juce::Image& image, juce::Colour colour, juce::Rectan
 // Without a window manager Xlib's default error handler exits on a missing atom; the framework
 // installs its own only in stand-alone apps. Tests that put windows on a display call this.
 void installQuietXErrorHandler();
+
+// For a look by eye: with VELK_SNAPSHOT_DIR set, writes the image there as a PNG of that name.
+void keepSnapshotForALook (const juce::Image& image, const juce::String& fileName);

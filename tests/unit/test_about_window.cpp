@@ -10,6 +10,7 @@
 #include "editor/OpenExternally.h"
 #include "editor/VersionWindowGui.h"
 #include "engine/PluginProcessor.h"
+#include "support/TestSupport.h"
 
 namespace
 {
@@ -158,16 +159,8 @@ TEST_F (AboutFixture, DrawsItsPanelTextAndLink)
     EXPECT_GT (countNear (image, about.link.getBounds(), p.linkText, 12), 10);
     EXPECT_EQ (countNear (image, { 0, 0, 480, 212 }, p.linkText, 12), 0);
 
-    const auto dir = juce::SystemStats::getEnvironmentVariable ("VELK_SNAPSHOT_DIR", {});
-    if (dir.isNotEmpty())
-    {
-        about.setSize (960, 500);
-        const auto big = about.createComponentSnapshot (about.getLocalBounds(), true, 1.0f);
-        juce::File file (juce::File (dir).getChildFile ("velk_about_window.png"));
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (big, out);
-    }
+    about.setSize (960, 500);
+    keepSnapshotForALook (about.createComponentSnapshot (about.getLocalBounds(), true, 1.0f), "velk_about_window.png");
 }
 
 TEST_F (AboutFixture, TextScalesWithHeight)

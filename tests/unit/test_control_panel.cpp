@@ -473,12 +473,7 @@ TEST_F (ControlPanel, RendersAtItsDesignSize)
     EXPECT_EQ (countPixelsLike (sync, cyan, chevronArea (240.5f, 371.0f, 158.5f)), 0);
     EXPECT_EQ (countPixelsLike (sync, cyan, chevronArea (420.5f, 371.0f, 158.5f)), 0);
 
-    juce::PNGImageFormat png;
-    const auto file = juce::File ("/tmp/velk_control_panel.png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (out.openedOk())
-        png.writeImageToStream (image, out);
+    keepSnapshotForALook (image, "velk_control_panel.png");
 }
 
 TEST_F (ControlPanel, PaintsWithoutItsArtwork)

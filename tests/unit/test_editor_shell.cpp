@@ -403,27 +403,14 @@ TEST_F (EditorShell, RendersALegibleWindow)
     EXPECT_GT (editortest::countPixelsLike (image, juce::Colour (0xFF181C23), { 0, 0, 300, 36 }, 2), 300 * 30);
     EXPECT_GT (editortest::countPixelsLike (image, palette().accentBright, editor->abButton.getBounds().withWidth (32), 8), 100);
 
-    // For a look by eye: VELK_EDITOR_PNG=/some/file.png writes the window, and beside it the
-    // window with the menu open and with the about window.
-    if (const char* path = std::getenv ("VELK_EDITOR_PNG"))
-    {
-        const juce::File file (juce::String::fromUTF8 (path));
-        const auto write = [] (const juce::Image& picture, const juce::File& target)
-        {
-            target.deleteFile();
-            juce::FileOutputStream out (target);
-            ASSERT_TRUE (out.openedOk());
-            juce::PNGImageFormat().writeImageToStream (picture, out);
-        };
-        write (image, file);
-
-        editor->showMenu();
-        editor->menu.showPage (1);
-        write (editor->createComponentSnapshot ({ 0, 0, 1000, 540 }), file.getSiblingFile (file.getFileNameWithoutExtension() + "-menu.png"));
-        editor->menu.dismiss();
-
-        editor->showAboutWindow();
-        poll();
-        write (editor->createComponentSnapshot ({ 0, 0, 1000, 540 }), file.getSiblingFile (file.getFileNameWithoutExtension() + "-about.png"));
-    }
+    // For a look by eye (VELK_SNAPSHOT_DIR): the window, then with the menu open and with the
+    // about window.
+    keepSnapshotForALook (image, "velk_editor.png");
+    editor->showMenu();
+    editor->menu.showPage (1);
+    keepSnapshotForALook (editor->createComponentSnapshot ({ 0, 0, 1000, 540 }), "velk_editor-menu.png");
+    editor->menu.dismiss();
+    editor->showAboutWindow();
+    poll();
+    keepSnapshotForALook (editor->createComponentSnapshot ({ 0, 0, 1000, 540 }), "velk_editor-about.png");
 }

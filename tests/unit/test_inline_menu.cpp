@@ -7,6 +7,7 @@
 
 #include "editor/InlineMenu.h"
 #include "editor/Look.h"
+#include "support/TestSupport.h"
 
 namespace
 {
@@ -587,17 +588,9 @@ TEST_F (MenuFixture, OpenMenuDrawsItsColoursTicksAndTexts)
     EXPECT_GT (closestTo (page1, { w - 15, rowTop (menu, 0) + 6, 8, 10 }, p.textSecondary), 12)
         << "no chevron on a link back";
 
-    const auto dir = juce::SystemStats::getEnvironmentVariable ("VELK_SNAPSHOT_DIR", {});
-    if (dir.isNotEmpty())
-    {
-        menu.showPage (0);
-        menu.highlighted = 4;
-        const auto big = menu.createComponentSnapshot (menu.getLocalBounds(), true, 3.0f);
-        juce::File file (juce::File (dir).getChildFile ("velk_inline_menu.png"));
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (big, out);
-    }
+    menu.showPage (0);
+    menu.highlighted = 4;
+    keepSnapshotForALook (menu.createComponentSnapshot (menu.getLocalBounds(), true, 3.0f), "velk_inline_menu.png");
 }
 
 TEST_F (MenuFixture, LongTextIsCutInsideItsColumn)

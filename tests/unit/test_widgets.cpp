@@ -566,8 +566,8 @@ TEST (ComboBoxLAF, SetsTheBoxAndPopupColoursAndTheDefaultTypeface)
 }
 
 // ---------------------------------------------------------------------------------------------
-// All widgets together on the panel's fill, as a look at the whole. Set VELK_WIDGET_GALLERY to
-// a .png path to keep the picture.
+// All widgets together on the panel's fill, as a look at the whole (kept as velk_widgets.png
+// when VELK_SNAPSHOT_DIR is set).
 
 TEST (WidgetGallery, EveryWidgetDrawsOnThePanel)
 {
@@ -644,13 +644,5 @@ TEST (WidgetGallery, EveryWidgetDrawsOnThePanel)
     EXPECT_GT (countOpaquePixelsLike (image, arcGreen, gallery.segment.getBounds(), 0xF0), 50);
     EXPECT_GT (countOpaquePixelsLike (image, scopeGreen, gallery.scope.getBounds(), 0xF0), 300);
 
-    const auto path = juce::SystemStats::getEnvironmentVariable ("VELK_WIDGET_GALLERY", {});
-    if (path.isNotEmpty())
-    {
-        juce::File file (path);
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        ASSERT_TRUE (stream.openedOk());
-        juce::PNGImageFormat().writeImageToStream (image, stream);
-    }
+    keepSnapshotForALook (image, "velk_widgets.png");
 }
