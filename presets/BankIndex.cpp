@@ -6,6 +6,7 @@
 #include "presets/SearchFolding.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -59,6 +60,11 @@ namespace
                 continue;
 
             if (item->d_type == DT_LNK)
+                continue;
+
+            // A name that is not valid UTF-8 can be neither shown nor keyed, and the framework's
+            // UTF-8 reader would run past its end: such items are left out.
+            if (! juce::CharPointer_UTF8::isValidString (item->d_name, (int) std::strlen (item->d_name)))
                 continue;
 
             FolderChild child;

@@ -300,6 +300,26 @@ TEST (BankScan, NeverReadsFifosOrOversizedFiles)
     }
 }
 
+TEST (BankScan, LeavesOutNamesThatAreNotUtf8)
+{
+    const auto root = presetsRoot();
+    const auto rootPath = root.getFullPathName().toStdString();
+    ASSERT_TRUE (root.getChildFile ("Good.VELKPreset").replaceWithData (presetBytes ("good", {}).getData(),
+                                                                        presetBytes ("good", {}).getSize()));
+    // A lead byte at the very end of the name, and bytes that are never UTF-8.
+    for (const char* name : { "Bad\xF7", "\xFF\xFE.VELKPreset" })
+    {
+        const auto path = rootPath + "/" + name;
+        const int fd = ::open (path.c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE (fd, 0) << path;
+        ::close (fd);
+    }
+
+    const auto index = buildPass();
+    ASSERT_EQ (index->entries.size(), 1u);
+    EXPECT_TRUE (index->entries[0].path.endsWith ("Good.VELKPreset"));
+}
+
 TEST (BankScan, MissingRootBuildsNothing)
 {
     const auto root = presetsRoot();
