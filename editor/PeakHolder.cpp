@@ -1,9 +1,9 @@
 #include "editor/PeakHolder.h"
 
-void PeakHolder::prepare (const juce::dsp::ProcessSpec& newSpec)
+void PeakHolder::prepare (const juce::dsp::ProcessSpec& newSetup)
 {
-    spec = newSpec;
-    value.reset (spec.sampleRate, (double) fallMs / 1000.0);
+    setup = newSetup;
+    value.reset (setup.sampleRate, (double) fallMs / 1000.0);
 }
 
 void PeakHolder::setRestValue (float newRestValue)
@@ -19,14 +19,14 @@ void PeakHolder::setHoldTime (float ms)
 void PeakHolder::setFallTime (float ms)
 {
     fallMs = ms;
-    value.reset (spec.sampleRate, (double) fallMs / 1000.0);
+    value.reset (setup.sampleRate, (double) fallMs / 1000.0);
     value.setCurrentAndTargetValue ((double) restValue);
 }
 
 void PeakHolder::pushValue (double v)
 {
     if (releasing)
-        value.skip ((int) spec.maximumBlockSize);
+        value.skip ((int) setup.maximumBlockSize);
 
     const auto current = value.getCurrentValue();
     if ((v > 0.0 && v > current) || (v < 0.0 && v < current))

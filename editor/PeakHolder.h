@@ -4,7 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Holds the largest recent value (a linear peak magnitude) and lets it fall linearly to a rest
-// value once a hold time has passed. One pushValue is one update; the spec's sample rate is the
+// value once a hold time has passed. One pushValue is one update; the setup's sample rate is the
 // update rate (per second) and its block size the steps one update advances a fall. Paints
 // nothing. Message thread.
 class PeakHolder : public juce::Component,
@@ -14,7 +14,7 @@ public:
     PeakHolder() = default;
 
     // Update rate and steps per update; a fall takes fallMs at that rate. Stops any fall.
-    void prepare (const juce::dsp::ProcessSpec& newSpec);
+    void prepare (const juce::dsp::ProcessSpec& newSetup);
     void setRestValue (float newRestValue);
     void setHoldTime (float ms);
     // Also puts the held value at rest.
@@ -30,7 +30,7 @@ private:
     static constexpr int holdTimerId = 0;
 
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> value { 0.0 };
-    juce::dsp::ProcessSpec spec { 44100.0, 256, 1 };
+    juce::dsp::ProcessSpec setup { 44100.0, 256, 1 };
     bool releasing = false;
     float restValue = 0.0f;
     float fallMs = 1000.0f;

@@ -59,11 +59,11 @@ bool DspEngine::installCoefficients (const VktcBlock& record)
     return true;
 }
 
-void DspEngine::prepareEngine (const juce::dsp::ProcessSpec& spec)
+void DspEngine::prepareEngine (const juce::dsp::ProcessSpec& setup)
 {
-    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
-    blockSize = (int) spec.maximumBlockSize;
-    numChannels = (int) spec.numChannels;
+    sampleRate = setup.sampleRate > 0.0 ? setup.sampleRate : 44100.0;
+    blockSize = (int) setup.maximumBlockSize;
+    numChannels = (int) setup.numChannels;
     preparedBlockSize = blockSize;
 
     const int windowSize = holdWindowSize (sampleRate);

@@ -53,7 +53,7 @@ public:
 
     // Under the framework's callback lock: sizes every buffer, designs the units' filters,
     // measures the latency table and snaps to the parameters.
-    void prepareEngine (const juce::dsp::ProcessSpec& spec);
+    void prepareEngine (const juce::dsp::ProcessSpec& setup);
     void snapToParameters();
     void resetEngine();
     void releaseEngine();
