@@ -556,6 +556,51 @@ namespace
     };
 }
 
+namespace
+{
+    // UTF-8 as the standard defines it, up to the first zero byte: no overlong forms, no
+    // surrogates, nothing above U+10FFFF, no cut-off sequence. The framework's own check lets
+    // overlong forms through, and its reader and writer then disagree on how many characters
+    // such a name holds, so a text that passes it can still change on every round trip.
+    bool isStrictUtf8 (const char* text, int numBytes)
+    {
+        const auto* s = reinterpret_cast<const unsigned char*> (text);
+
+        for (int i = 0; i < numBytes && s[i] != 0;)
+        {
+            const unsigned lead = s[i];
+            if (lead < 0x80)
+            {
+                ++i;
+                continue;
+            }
+
+            int extra = 0;
+            unsigned low = 0x80, high = 0xBF; // allowed range of the second byte
+            if (lead >= 0xC2 && lead <= 0xDF)      extra = 1;
+            else if (lead == 0xE0)                 { extra = 2; low = 0xA0; }
+            else if (lead == 0xED)                 { extra = 2; high = 0x9F; }
+            else if (lead >= 0xE1 && lead <= 0xEF) extra = 2;
+            else if (lead == 0xF0)                 { extra = 3; low = 0x90; }
+            else if (lead == 0xF4)                 { extra = 3; high = 0x8F; }
+            else if (lead >= 0xF1 && lead <= 0xF3) extra = 3;
+            else                                   return false;
+
+            if (numBytes - i <= extra)
+                return false;
+
+            for (int k = 1; k <= extra; ++k)
+            {
+                const unsigned next = s[i + k];
+                if (next < (k == 1 ? low : 0x80u) || next > (k == 1 ? high : 0xBFu))
+                    return false;
+            }
+            i += extra + 1;
+        }
+        return true;
+    }
+}
+
 int xmlNestingDepth (const void* bytes, size_t numBytes)
 {
     if (bytes == nullptr || numBytes < 2)
@@ -578,7 +623,7 @@ int xmlNestingDepth (const void* bytes, size_t numBytes)
 
     // The framework's character pointer steps over as many bytes as a lead byte announces, so
     // on broken UTF-8 its parser (and this walk) can run past the end of the text.
-    if (! juce::CharPointer_UTF8::isValidString (data, numTextBytes))
+    if (! isStrictUtf8 (data, numTextBytes))
         return unboundedDepth;
 
     const auto text = juce::String::fromUTF8 (data, numTextBytes);

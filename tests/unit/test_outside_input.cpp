@@ -72,6 +72,39 @@ TEST (OutsideInput, NestingMeasureRefusesWhatTheParserCannotFinish)
     EXPECT_GT (xmlNestingDepth (block.getData(), block.getSize()), maxXmlNestingDepth);
 }
 
+TEST (OutsideInput, OnlyStandardUtf8IsMeasured)
+{
+    // Forms the framework's own check lets through, on which its reader and writer disagree
+    // (an element name lost a character on every save and restore), and the edges of the
+    // standard form.
+    const struct { const char* what; const char* bytes; bool accepted; } cases[] = {
+        { "ASCII", "<a>x</a>", true },
+        { "two bytes", "<a>\xc3\xa9</a>", true },
+        { "three bytes", "<a>\xe2\x80\x94</a>", true },
+        { "four bytes", "<a>\xf0\x9f\x8e\xb5</a>", true },
+        { "U+10FFFF", "<a>\xf4\x8f\xbf\xbf</a>", true },
+        { "overlong '-' in a name", "<P\xc0\xad" "AM/>", false },
+        { "overlong two bytes", "<a>\xc1\xbf</a>", false },
+        { "overlong three bytes", "<a>\xe0\x80\xaf</a>", false },
+        { "overlong four bytes", "<a>\xf0\x80\x80\xaf</a>", false },
+        { "surrogate", "<a>\xed\xa0\x80</a>", false },
+        { "above U+10FFFF", "<a>\xf4\x90\x80\x80</a>", false },
+        { "lone continuation", "<a>\x80</a>", false },
+        { "cut off at the end", "<a/>\xe2\x80", false },
+    };
+    for (const auto& c : cases)
+    {
+        const std::string text (c.bytes);
+        EXPECT_EQ (xmlNestingDepth (text.data(), text.size()) <= maxXmlNestingDepth, c.accepted) << c.what;
+    }
+
+    PluginProcessor processor;
+    auto* mix = processor.getValueTreeState().getParameter (ParamIDs::mix);
+    const auto block = rawBlock ("<VELK><PARAM id=\"zv_velk_mix_s\" value=\"40\"/><P\xc0\xad" "AM id=\"x\"/></VELK>");
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (mix->convertFrom0to1 (mix->getValue()), 0.0f) << "the state is refused whole";
+}
+
 TEST (OutsideInput, RestoredStateSavesWhatItRestored)
 {
     PluginProcessor processor;
