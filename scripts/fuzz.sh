@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Runs every fuzz target for a bounded time, all at once, from the committed seed corpus and
-# the kept regression inputs. Fails when a target finds a crash, a hang (over 1 s), an input
-# slower than 100 ms when run again alone, or an allocation of more than 8 MiB.
-#   scripts/fuzz.sh [seconds per target, default 45] [build dir, default build-asan]
+# Runs every fuzz target, all at once, from the committed seed corpus and the kept regression
+# inputs. Fails when a target finds a crash, a hang (over 1 s), an input slower than 100 ms
+# when run again alone, or an allocation of more than 8 MiB.
+#   scripts/fuzz.sh [ci | seconds per target] [build dir, default build-asan]
 #                   [plain build dir that times slow inputs again, default build]
+# "ci" (the default) runs a fixed number of inputs from a fixed seed, so that the same tree
+# gives the same result on every machine; a number of seconds explores afresh for that long.
 # The build dir must be a VELK_FUZZ build (scripts/test-sanitizers.sh makes one). Findings are
 # left in <build dir>/fuzz-work/<target>/artifacts; keep a fixed one under
 # tests/fuzz/regressions/<input>/ so that its replay test runs it from then on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds="${1:-45}"
+mode="${1:-ci}"
 build="${2:-build-asan}"
 plain="${3:-build}"
 work="$build/fuzz-work"
@@ -18,6 +20,18 @@ slow_ms=100
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/sanitizers/ubsan.supp}"
+
+# Inputs per target in the "ci" mode: about half a minute each on a loaded 8-core machine.
+ci_runs_for() {
+    case "$1" in
+        fuzz_favourites) echo 5000 ;;
+        fuzz_state) echo 4000 ;;
+        fuzz_preset_file) echo 25000 ;;
+        fuzz_parameter_text) echo 80000 ;;
+        fuzz_naming) echo 150000 ;;
+        *) echo 250000 ;;
+    esac
+}
 
 # The longest input each target is given: the state one reaches past the 64 KiB limit.
 max_len_for() {
@@ -41,10 +55,15 @@ for target in "${targets[@]}"; do
     mkdir -p "$dir/corpus" "$dir/artifacts"
     seeds=("tests/fuzz/corpus/$input")
     [ -d "tests/fuzz/regressions/$input" ] && seeds+=("tests/fuzz/regressions/$input")
+    if [ "$mode" = ci ]; then
+        budget=(-seed=1 -runs="$(ci_runs_for "$target")" -max_total_time=600)
+    else
+        budget=(-max_total_time="$mode")
+    fi
     (
         cd "$dir"
         exec "../../tests/fuzz/$target" \
-            -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 -malloc_limit_mb=8 \
+            "${budget[@]}" -timeout=1 -rss_limit_mb=2048 -malloc_limit_mb=8 \
             -max_len="$(max_len_for "$target")" -report_slow_units=0.1 -print_final_stats=1 \
             -artifact_prefix=artifacts/ corpus "${seeds[@]/#/../../../}"
     ) > "$dir/log.txt" 2>&1 &

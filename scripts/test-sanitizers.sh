@@ -6,11 +6,12 @@
 #   build-tsan  ThreadSanitizer: the concurrency tests (the soak) and the bank scan thread's
 #               tests, built while the fuzzers run
 # Longer runs on demand:
-#   scripts/test-sanitizers.sh [--fuzz-seconds N (45)] [--soak-seconds N (25)]
+#   scripts/test-sanitizers.sh [--fuzz-seconds N] [--soak-seconds N (25)]
+# Without --fuzz-seconds the fuzzers run a fixed number of inputs from a fixed seed (scripts/fuzz.sh ci).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-fuzz_seconds=45
+fuzz_seconds=ci
 soak_seconds=25
 
 # Tests outside tests/concurrency that run threads of their own, also run under TSan.
@@ -57,7 +58,7 @@ export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_afte
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/sanitizers/ubsan.supp"
 (cd build-asan && "${run[@]}" ctest -L 'unit|concurrency|fuzz' --output-on-failure --parallel "$jobs" --timeout 600)
 
-stage "ThreadSanitizer: build (in the background) while the fuzzers run for $fuzz_seconds s each"
+stage "ThreadSanitizer: build (in the background) while the fuzzers run ($fuzz_seconds)"
 configure build-tsan -DVELK_SANITIZE=thread
 cmake --build build-tsan --parallel "$jobs" --target "${tsan_targets[@]}" > build-tsan/build.log 2>&1 &
 tsan_build=$!
