@@ -195,18 +195,18 @@ void PluginProcessor::SlotSeeder::handleAsyncUpdate()
 //==============================================================================
 void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const juce::ScopedLock callbackLock (getCallbackLock());
+    const juce::ScopedLock lock (getCallbackLock());
 
-    const int blockSize = juce::jmax (0, maximumExpectedSamplesPerBlock);
+    const int preparedSize = juce::jmax (0, maximumExpectedSamplesPerBlock);
     processSpec.sampleRate = sampleRate;
-    processSpec.maximumBlockSize = (juce::uint32) blockSize;
+    processSpec.maximumBlockSize = (juce::uint32) preparedSize;
     processSpec.numChannels = (juce::uint32) (getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0);
 
     // At least one sample of storage, so that a prepared size of 0 still leaves room for the
     // one-sample chunk of the single-precision path.
-    scratchBuffer.setSize (getTotalNumOutputChannels(), juce::jmax (1, blockSize), false, false, false);
+    scratchBuffer.setSize (getTotalNumOutputChannels(), juce::jmax (1, preparedSize), false, false, false);
     scratchBuffer.clear();
-    scratchBlockSize = blockSize;
+    scratchBlockSize = preparedSize;
 
     engine.prepareEngine (processSpec);
 
@@ -228,11 +228,11 @@ void PluginProcessor::captureTransport()
 {
     transport = TransportSnapshot();
 
-    auto* playHead = getPlayHead();
-    if (playHead == nullptr)
+    auto* host = getPlayHead();
+    if (host == nullptr)
         return;
 
-    const auto position = playHead->getPosition();
+    const auto position = host->getPosition();
     if (! position.hasValue())
         return;
 
@@ -257,7 +257,7 @@ void PluginProcessor::captureTransport()
 void PluginProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    const juce::ScopedLock callbackLock (getCallbackLock());
+    const juce::ScopedLock lock (getCallbackLock());
     captureTransport();
 
     if (buffer.getNumSamples() > 0)
@@ -268,7 +268,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::Mid
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    const juce::ScopedLock callbackLock (getCallbackLock());
+    const juce::ScopedLock lock (getCallbackLock());
     captureTransport();
 
     const int total = buffer.getNumSamples();

@@ -237,7 +237,9 @@ TEST (ConverterModels, QuantiserGrids)
         }
 
         if (c.channels == 2)
+        {
             EXPECT_EQ (identical (out, out, 0, 1), c.mono);
+        }
     }
 }
 
