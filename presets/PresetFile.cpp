@@ -1,6 +1,7 @@
 #include "presets/PresetFile.h"
 
-#include "engine/Parameters.h"
+#include "presets/NumberText.h"
+#include "presets/VelkStrings.h"
 #include "presets/BankPaths.h"
 #include "presets/NamingRules.h"
 #include "presets/PresetText.h"
