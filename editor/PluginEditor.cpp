@@ -12,7 +12,7 @@
 
 namespace
 {
-    const juce::Identifier widthProperty { "zv_velk_wwidth" };
+    const juce::Identifier widthProperty { VelkStrings::windowWidthKey };
 
     void setNoFocusBelow (juce::Component& component)
     {
@@ -315,7 +315,7 @@ void PluginEditor::pollProcessor()
             name = processor.loadedPreset.name;
         }
         if (name.isEmpty())
-            name = "INIT";
+            name = VelkStrings::initName;
 
         setShownPresetName (name);
         browserStateRestored (name);

@@ -13,4 +13,8 @@ namespace VelkStrings
     extern const juce::String extraTag;        // "EXTRA"
     extern const juce::String roleSeparator;   // " — " (blank, em dash, blank)
     extern const juce::String lineSeparator;   // "\n"
+
+    // Plain literals, usable in other modules' static initialisers.
+    constexpr const char* windowWidthKey = "zv_velk_wwidth"; // window width in the state and the Default preset
+    constexpr const char* initName = "INIT";                 // the name shown when no preset is loaded
 }
