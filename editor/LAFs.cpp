@@ -1,15 +1,12 @@
 #include "editor/LAFs.h"
 
 #include "editor/Look.h"
+#include "editor/PanelColours.h"
 
 namespace
 {
     constexpr float pi = juce::MathConstants<float>::pi;
 
-    const juce::Colour panelText (0xFFE6F0FF);
-    const juce::Colour knobArc (0xFF27E6FF);
-    const juce::Colour knobArcCore (0xFFC8FBFF);
-    const juce::Colour bypassRed (0xFFFF2A6D);
 
     juce::PathStrokeType roundStroke (float width)
     {
@@ -24,11 +21,11 @@ namespace LAFs
         setColour (juce::ComboBox::backgroundColourId, juce::Colours::transparentBlack);
         setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
         setColour (juce::ComboBox::arrowColourId, juce::Colours::transparentBlack);
-        setColour (juce::ComboBox::textColourId, panelText);
-        setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xFF0F141C));
-        setColour (juce::PopupMenu::textColourId, panelText);
-        setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xFF1B6F80));
-        setColour (juce::PopupMenu::highlightedTextColourId, juce::Colour (0xFFFFFFFF));
+        setColour (juce::ComboBox::textColourId, PanelColours::text);
+        setColour (juce::PopupMenu::backgroundColourId, PanelColours::menuFill);
+        setColour (juce::PopupMenu::textColourId, PanelColours::text);
+        setColour (juce::PopupMenu::highlightedBackgroundColourId, PanelColours::accentDeep);
+        setColour (juce::PopupMenu::highlightedTextColourId, PanelColours::menuHighlightText);
         setDefaultSansSerifTypeface (regularTypeface());
     }
 
@@ -51,7 +48,7 @@ namespace LAFs
 
     SliderLAF::SliderLAF()
     {
-        setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xFFD0D4DC));
+        setColour (juce::Slider::textBoxTextColourId, PanelColours::sliderText);
         setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
         setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
     }
@@ -71,10 +68,10 @@ namespace LAFs
             arc.addCentredArc (cx, cy, r * 0.941f, r * 0.941f, 0.0f, -0.75f * pi, angle, true);
 
             const struct { juce::Colour colour; float strokeWidth; } layers[] = {
-                { knobArc.withAlpha ((juce::uint8) 0x1F), t * 3.4f },
-                { knobArc.withAlpha ((juce::uint8) 0x47), t * 2.0f },
-                { knobArc, t },
-                { knobArcCore.withAlpha ((juce::uint8) 0xB2), t * 0.35f },
+                { PanelColours::accent.withAlpha ((juce::uint8) 0x1F), t * 3.4f },
+                { PanelColours::accent.withAlpha ((juce::uint8) 0x47), t * 2.0f },
+                { PanelColours::accent, t },
+                { PanelColours::accentCore.withAlpha ((juce::uint8) 0xB2), t * 0.35f },
             };
             for (const auto& layer : layers)
             {
@@ -88,9 +85,9 @@ namespace LAFs
         pointer.addRoundedRectangle (-pw * 0.5f, -r * 0.72f, pw, r * 0.22f, pw * 0.5f);
         pointer.applyTransform (juce::AffineTransform::rotation (angle).translated (cx, cy));
 
-        g.setColour (panelText.withAlpha ((juce::uint8) 0x40));
+        g.setColour (PanelColours::text.withAlpha ((juce::uint8) 0x40));
         g.strokePath (pointer, juce::PathStrokeType (pw * 0.9f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
-        g.setColour (panelText);
+        g.setColour (PanelColours::text);
         g.fillPath (pointer);
     }
 
@@ -105,11 +102,11 @@ namespace LAFs
         const juce::Rectangle<float> frame (1.0f + d, 1.0f + d, juce::jmax (w - 2.0f * d, 0.0f), juce::jmax (h - 2.0f * d, 0.0f));
         const auto corner = 0.12f * h;
 
-        g.setColour (bypassRed.withAlpha ((juce::uint8) 0x1A));
+        g.setColour (PanelColours::bypassRed.withAlpha ((juce::uint8) 0x1A));
         g.fillRoundedRectangle (frame, corner);
-        g.setColour (bypassRed.withAlpha ((juce::uint8) 0x40));
+        g.setColour (PanelColours::bypassRed.withAlpha ((juce::uint8) 0x40));
         g.drawRoundedRectangle (frame, corner, corner);
-        g.setColour (bypassRed);
+        g.setColour (PanelColours::bypassRed);
         g.drawRoundedRectangle (frame, corner, juce::jmax (0.04f * h, 1.0f));
     }
 }

@@ -17,8 +17,8 @@ juce::Typeface::Ptr boldTypeface();
 // typeface, so it is cheap to call from paint routines.
 juce::Font makeFont (float height, bool bold);
 
-// The process-wide colours, 0xAARRGGBB. The control panel and its widgets paint with colours
-// of their own and do not read this.
+// The process-wide colours, 0xAARRGGBB. The control panel and its widgets paint with the
+// fixed colours of editor/PanelColours.h and do not read this.
 struct Palette
 {
     juce::Colour panelFill;           // browser's inline save and warning panels

@@ -1,11 +1,10 @@
 #include "editor/MBitScope.h"
 
 #include "editor/Look.h"
+#include "editor/PanelColours.h"
 
 namespace
 {
-    const juce::Colour inputTraceColour (0xFFE6F0FF);
-    const juce::Colour outputColour (0xFF19E6C8);
     constexpr int maxPoints = 256;
     constexpr float floorPeak = 0.02f;
     constexpr float silentBelowDb = -99.0f;
@@ -79,11 +78,11 @@ void MBitScope::paint (juce::Graphics& g)
         }
 
         const auto stroke = [] (float width) { return juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt); };
-        g.setColour (inputTraceColour.withAlpha ((juce::uint8) 0x47));
+        g.setColour (PanelColours::text.withAlpha ((juce::uint8) 0x47));
         g.strokePath (inputPath, stroke (1.0f));
-        g.setColour (outputColour.withAlpha ((juce::uint8) 0x2E));
+        g.setColour (PanelColours::scopeOutput.withAlpha ((juce::uint8) 0x2E));
         g.strokePath (outputPath, stroke (2.6f));
-        g.setColour (outputColour);
+        g.setColour (PanelColours::scopeOutput);
         g.strokePath (outputPath, stroke (1.2f));
     }
 
@@ -92,7 +91,7 @@ void MBitScope::paint (juce::Graphics& g)
 
     const auto drawReadout = [&] (const juce::String& label, float levelDb, juce::Justification justification)
     {
-        g.setColour (levelDb < silentBelowDb ? outputColour.withAlpha ((juce::uint8) 0x66) : outputColour);
+        g.setColour (levelDb < silentBelowDb ? PanelColours::scopeOutput.withAlpha ((juce::uint8) 0x66) : PanelColours::scopeOutput);
         g.drawText (label + formatLevel (levelDb), textArea, justification, true);
     };
     drawReadout ("OUT ", outLevelDb, juce::Justification::topRight);

@@ -1,10 +1,10 @@
 #include "editor/MSegmentArc.h"
 
 #include "editor/MControls.h"
+#include "editor/PanelColours.h"
 
 namespace
 {
-    const juce::Colour arcColour (0xFF3DFF8A);
     constexpr float safeEnd = 0.9f;
 }
 
@@ -47,7 +47,7 @@ void MSegmentArc::paint (juce::Graphics& g)
     };
     for (const auto& layer : layers)
     {
-        g.setColour (arcColour.withAlpha (layer.alpha));
+        g.setColour (PanelColours::segmentArc.withAlpha (layer.alpha));
         g.strokePath (arc, juce::PathStrokeType (layer.strokeWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 }

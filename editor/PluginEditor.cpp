@@ -7,12 +7,13 @@
 #include "editor/HelpTextTable.h"
 #include "editor/Look.h"
 #include "editor/OpenExternally.h"
+#include "editor/PanelColours.h"
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
 
 namespace
 {
-    const juce::Identifier widthProperty { "zv_velk_wwidth" };
+    const juce::Identifier widthProperty { VelkStrings::windowWidthKey };
 
     void setNoFocusBelow (juce::Component& component)
     {
@@ -315,7 +316,7 @@ void PluginEditor::pollProcessor()
             name = processor.loadedPreset.name;
         }
         if (name.isEmpty())
-            name = "INIT";
+            name = VelkStrings::initName;
 
         setShownPresetName (name);
         browserStateRestored (name);
@@ -410,11 +411,11 @@ void PluginEditor::paint (juce::Graphics& g)
     const float d = designHeight();
     const int topH = DesignFrame::nearest ((float) getHeight() * DesignFrame::topStripHeight / d);
 
-    g.setColour (juce::Colour (0xFF181C23));
+    g.setColour (PanelColours::panelFill);
     g.fillRect (0, 0, getWidth(), topH);
 
     const float t = juce::jmax ((float) getHeight() / d, 1.0f);
-    g.setColour (juce::Colour (0xFF2A3340));
+    g.setColour (PanelColours::outline);
     g.fillRect (0.0f, (float) topH - t, (float) getWidth(), t);
 
     if (aboutWindow.showing != 0)
@@ -433,13 +434,13 @@ void PluginEditor::paintOverChildren (juce::Graphics& g)
     const float s = (float) getHeight() / designHeight();
     const auto strip = messageStripArea();
 
-    g.setColour (juce::Colour (0xFF0B0E14));
+    g.setColour (PanelColours::stripFill);
     g.fillRect (strip);
-    g.setColour (juce::Colour (0xFF2A3340));
+    g.setColour (PanelColours::outline);
     g.fillRect (0.0f, (float) strip.getY(), (float) getWidth(), juce::jmax (s, 1.0f));
 
     g.setFont (makeFont (13.5f * s, true));
-    g.setColour (juce::Colour (0xFFE6F0FF));
+    g.setColour (PanelColours::text);
     g.drawFittedText (messageText,
                       { DesignFrame::nearest (30.0f * s), strip.getY(),
                         DesignFrame::nearest (juce::jmax ((float) getWidth() - 60.0f * s, 0.0f)), strip.getHeight() },

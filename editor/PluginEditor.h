@@ -12,6 +12,7 @@
 #include "editor/InlineMenu.h"
 #include "editor/PluginGUI.h"
 #include "editor/VersionWindowGui.h"
+#include "presets/VelkStrings.h"
 
 class PluginProcessor;
 
@@ -223,7 +224,7 @@ private:
     void browserLoadedName (const juce::String& name);
     void browserReloadAfterDefaultSize();
 
-    juce::String shownPresetName { "INIT" };
+    juce::String shownPresetName { VelkStrings::initName };
     bool shownModified = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)

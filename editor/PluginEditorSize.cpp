@@ -3,10 +3,11 @@
 #include "editor/DesignFrame.h"
 #include "engine/PluginProcessor.h"
 #include "presets/PresetFile.h"
+#include "presets/VelkStrings.h"
 
 namespace
 {
-    const juce::Identifier widthProperty { "zv_velk_wwidth" };
+    const juce::Identifier widthProperty { VelkStrings::windowWidthKey };
     constexpr int smallestWidth = 500;
     constexpr int largestWidth = 2000;
     constexpr int fallbackWidth = 1000;

@@ -2,6 +2,7 @@
 
 #include "VelkBinaryData.h"
 #include "editor/Look.h"
+#include "editor/PanelColours.h"
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
 
@@ -36,12 +37,6 @@ namespace
     constexpr double peakUpdateRate = 1000.0 / 33.0;
     constexpr float levelFloorDb = -120.0f;
 
-    const juce::Colour panelFill (0xFF181C23);
-    const juce::Colour textColour (0xFFE6F0FF);
-    const juce::Colour chevronLit (0xFF27E6FF);
-    const juce::Colour chevronUnlit (0xFF4A5664);
-    const juce::Colour valueBoxFill (0xFF070A10);
-    const juce::Colour valueBoxOutline (0xFF2A3340);
 
     juce::Image loadArtwork (const char* resourceName)
     {
@@ -264,8 +259,8 @@ void PluginGUI::setupValueLabel (MSlider& knob, int x, int y, int width, int hei
     label->setColour (juce::Label::textColourId, juce::Colours::transparentBlack);
     label->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     label->setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
-    label->setColour (juce::Label::textWhenEditingColourId, textColour);
-    label->setColour (juce::Label::backgroundWhenEditingColourId, valueBoxFill);
+    label->setColour (juce::Label::textWhenEditingColourId, PanelColours::text);
+    label->setColour (juce::Label::backgroundWhenEditingColourId, PanelColours::valueBoxFill);
     label->setColour (juce::Label::outlineWhenEditingColourId, juce::Colours::transparentBlack);
 
     label->setText (knob.getTextFromValue (knob.getValue()), juce::dontSendNotification);
@@ -430,7 +425,7 @@ void PluginGUI::updateScope()
 //==============================================================================
 void PluginGUI::paint (juce::Graphics& g)
 {
-    g.fillAll (panelFill);
+    g.fillAll (PanelColours::panelFill);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
     if (backgroundImage.isValid())
@@ -472,7 +467,7 @@ void PluginGUI::paint (juce::Graphics& g)
     paintMixValueBox (g);
     paintValueText (g, mixLabelIndex);
 
-    g.setColour (textColour);
+    g.setColour (PanelColours::text);
     g.setFont (makeFont (0.86f * toY (wetLetterPlace.getHeight()), false));
     g.drawText ("W", toPixels (wetLetterPlace), juce::Justification::centred, false);
     g.drawText ("D", toPixels (dryLetterPlace), juce::Justification::centred, false);
@@ -499,12 +494,12 @@ void PluginGUI::paintChevron (juce::Graphics& g, juce::Rectangle<float> box, boo
 
     if (lit)
     {
-        stroke (chevronLit.withAlpha ((juce::uint8) 0x33), 2.0f * s);
-        stroke (chevronLit, s);
+        stroke (PanelColours::accent.withAlpha ((juce::uint8) 0x33), 2.0f * s);
+        stroke (PanelColours::accent, s);
     }
     else
     {
-        stroke (chevronUnlit, s);
+        stroke (PanelColours::unlit, s);
     }
 }
 
@@ -516,7 +511,7 @@ void PluginGUI::paintValueText (juce::Graphics& g, int labelIndex) const
     auto* knob = valueLabelKnobs[labelIndex];
     const auto area = toPixels (valueAreas[labelIndex].toFloat() * 0.5f);
 
-    g.setColour (textColour.withMultipliedAlpha (knob->getAlpha()));
+    g.setColour (PanelColours::text.withMultipliedAlpha (knob->getAlpha()));
     g.setFont (makeFont (area.getHeight() * 0.48f, true));
     g.drawText (knob->getTextFromValue (knob->getValue()), area, juce::Justification::centred, true);
 }
@@ -529,8 +524,8 @@ void PluginGUI::paintMixValueBox (juce::Graphics& g) const
     const auto area = toPixels (valueAreas[mixLabelIndex].toFloat() * 0.5f);
     const float corner = 0.18f * area.getHeight();
 
-    g.setColour (valueBoxFill);
+    g.setColour (PanelColours::valueBoxFill);
     g.fillRoundedRectangle (area, corner);
-    g.setColour (valueBoxOutline);
+    g.setColour (PanelColours::outline);
     g.drawRoundedRectangle (area, corner, 1.0f);
 }

@@ -7,6 +7,7 @@
 #include "editor/HelpTextTable.h"
 #include "editor/HelpStripTexts.h"
 #include "editor/Look.h"
+#include "editor/PanelColours.h"
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
 
@@ -15,10 +16,6 @@ namespace
     constexpr float helpStripUnits = 40.0f;
     constexpr juce::uint32 doubleClickGuardMs = 60;
 
-    const juce::Colour stripFill (0xFF0B0E14);
-    const juce::Colour stripSeparator (0xFF2A3340);
-    const juce::Colour helpOffColour (0xFF4A5664);
-    const juce::Colour helpTextColour (0xFFE6F0FF);
 
     const char* const helpOffText = "HELP OFF - click here to turn it on";
 
@@ -130,9 +127,9 @@ void PluginGUI::paintHelpStrip (juce::Graphics& g) const
     const int top = helpStripTop();
     const int stripHeight = height - top;
 
-    g.setColour (stripFill);
+    g.setColour (PanelColours::stripFill);
     g.fillRect (0, top, width, stripHeight);
-    g.setColour (stripSeparator);
+    g.setColour (PanelColours::outline);
     g.fillRect (0.0f, (float) top, (float) width, juce::jmax (u, 1.0f));
 
     const float columnX = 30.0f * u;
@@ -140,7 +137,7 @@ void PluginGUI::paintHelpStrip (juce::Graphics& g) const
 
     if (! helpIsOn())
     {
-        g.setColour (helpOffColour);
+        g.setColour (PanelColours::unlit);
         g.setFont (makeFont (13.0f * u, true));
         g.drawText (helpOffText, juce::Rectangle<float> (columnX, (float) top, columnWidth, (float) stripHeight),
                     juce::Justification::centredLeft, true);
@@ -154,7 +151,7 @@ void PluginGUI::paintHelpStrip (juce::Graphics& g) const
     juce::String line1, line2;
     splitHelpText (font, helpText, columnWidth, line1, line2);
 
-    g.setColour (helpTextColour);
+    g.setColour (PanelColours::text);
     g.setFont (font);
     g.drawText (line1, juce::Rectangle<float> (columnX, (float) top + 0.08f * (float) stripHeight, columnWidth, 0.42f * (float) stripHeight),
                 juce::Justification::centredLeft, true);

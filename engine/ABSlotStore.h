@@ -5,6 +5,7 @@
 #include <map>
 
 #include "presets/PresetData.h"
+#include "presets/VelkStrings.h"
 
 class PluginProcessor;
 
@@ -28,7 +29,7 @@ public:
     PresetData slots[2];
     bool hasState[2] { false, false };
     int current = 0;
-    juce::String names[2] { "INIT", "INIT" };
+    juce::String names[2] { VelkStrings::initName, VelkStrings::initName };
     std::map<juce::String, float> referenceMaps[2];
 
 private:

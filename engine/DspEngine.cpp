@@ -278,29 +278,41 @@ void DspEngine::resetEngine()
 }
 
 //==============================================================================
-void DspEngine::setEngineParameter (const juce::String& parameterID, float value)
+namespace
 {
-    std::atomic<float>* const fields[] = {
-        &parameterBlock.bypass, &parameterBlock.mix, &parameterBlock.output, &parameterBlock.input,
-        &parameterBlock.hold, &parameterBlock.holdRate, &parameterBlock.division, &parameterBlock.holdSegment,
-        &parameterBlock.model, &parameterBlock.bits, &parameterBlock.rate, &parameterBlock.multiply,
-        &parameterBlock.zxChannels
-    };
-    const juce::String* const ids[] = {
-        &ParamIDs::bypass, &ParamIDs::mix, &ParamIDs::output, &ParamIDs::input,
-        &ParamIDs::hold, &ParamIDs::holdRate, &ParamIDs::division, &ParamIDs::holdSegment,
-        &ParamIDs::model, &ParamIDs::bits, &ParamIDs::rate, &ParamIDs::multiply,
-        &ParamIDs::zxChannels
+    // Each parameter ID with the block field it drives: the one place the two are paired.
+    struct ParameterField
+    {
+        const juce::String* id;
+        std::atomic<float> DspEngine::ParameterBlock::* field;
     };
 
-    for (int i = 0; i < 13; ++i)
-    {
-        if (parameterID.getCharPointer() == ids[i]->getCharPointer() || parameterID == *ids[i])
-        {
-            fields[i]->exchange (value);
-            return;
-        }
-    }
+    using Block = DspEngine::ParameterBlock;
+
+    const ParameterField parameterFields[] = {
+        { &ParamIDs::bypass, &Block::bypass },           { &ParamIDs::model, &Block::model },
+        { &ParamIDs::bits, &Block::bits },               { &ParamIDs::rate, &Block::rate },
+        { &ParamIDs::multiply, &Block::multiply },       { &ParamIDs::zxChannels, &Block::zxChannels },
+        { &ParamIDs::hold, &Block::hold },               { &ParamIDs::holdRate, &Block::holdRate },
+        { &ParamIDs::division, &Block::division },       { &ParamIDs::holdSegment, &Block::holdSegment },
+        { &ParamIDs::input, &Block::input },             { &ParamIDs::mix, &Block::mix },
+        { &ParamIDs::output, &Block::output }
+    };
+}
+
+std::atomic<float>* DspEngine::ParameterBlock::fieldFor (const juce::String& parameterID)
+{
+    for (const auto& entry : parameterFields)
+        if (parameterID.getCharPointer() == entry.id->getCharPointer() || parameterID == *entry.id)
+            return &(this->*entry.field);
+
+    return nullptr;
+}
+
+void DspEngine::setEngineParameter (const juce::String& parameterID, float value)
+{
+    if (auto* field = parameterBlock.fieldFor (parameterID))
+        field->exchange (value);
 }
 
 int DspEngine::latencyFor (int model, int option2, int option3) const

@@ -41,6 +41,9 @@ public:
         std::atomic<float> rate { 0.0f };
         std::atomic<float> multiply { 0.0f };
         std::atomic<float> zxChannels { 0.0f };
+
+        // The field a parameter ID drives; nullptr for any other ID. Any thread, lock-free.
+        std::atomic<float>* fieldFor (const juce::String& parameterID);
     };
 
     static constexpr int numLatencyEntries = 17;

@@ -20,17 +20,6 @@ namespace ParamIDs
     const juce::String output      { "zv_velk_output_s" };
 }
 
-namespace VelkStrings
-{
-    const juce::String productName     { "VELK" };
-    const juce::String treeType        { "VELK" };
-    const juce::String presetExtension { ".VELKPreset" };
-    const juce::String paramTag        { "PARAM" };
-    const juce::String extraTag        { "EXTRA" };
-    const juce::String roleSeparator   { juce::CharPointer_UTF8 (" \xe2\x80\x94 ") };
-    const juce::String lineSeparator   { "\n" };
-}
-
 const juce::StringArray modelChoices     { "Linear", "SP-1200", "M.93", "ZX Spectrum 128" };
 const juce::StringArray bitsChoices      { "24 bit", "20 bit", "16 bit", "14 bit", "12 bit", "10 bit",
                                            "8 bit", "6 bit", "5 bit", "4 bit", "3 bit", "2 bit" };
@@ -95,46 +84,4 @@ juce::String generalNumberText (float value, const juce::String& suffix)
 float parseLeadingNumber (const juce::String& text)
 {
     return (float) leadingDoubleValue (text.trim());
-}
-
-juce::String withSaturatedExponents (const juce::String& text)
-{
-    if (! text.containsAnyOf ("eE"))
-        return text;
-
-    constexpr int maxExponentDigits = 9;
-    const auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
-
-    juce::String result;
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        result += c;
-        if (c != 'e' && c != 'E')
-            continue;
-
-        if (*p == '+' || *p == '-')
-            result += p.getAndAdvance();
-
-        auto digits = p;
-        while (*digits == '0')
-            ++digits;
-        int significant = 0;
-        for (auto q = digits; isDigit (*q); ++q)
-            ++significant;
-
-        if (significant > maxExponentDigits)
-        {
-            result += juce::String (juce::String::repeatedString ("9", maxExponentDigits));
-            p = digits;
-            while (isDigit (*p))
-                ++p;
-        }
-    }
-    return result;
-}
-
-double leadingDoubleValue (const juce::String& text)
-{
-    return withSaturatedExponents (text).getDoubleValue();
 }

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include "presets/NumberText.h"
+#include "presets/VelkStrings.h"
+
 // The 13 parameter IDs, the choice lists and the value tables behind the choice indices.
 // Process-wide constants, built once when the module loads and never changed; any thread.
 namespace ParamIDs
@@ -19,17 +22,6 @@ namespace ParamIDs
     extern const juce::String input;       // "zv_velk_input_s"
     extern const juce::String mix;         // "zv_velk_mix_s"
     extern const juce::String output;      // "zv_velk_output_s"
-}
-
-namespace VelkStrings
-{
-    extern const juce::String productName;     // "VELK"
-    extern const juce::String treeType;        // "VELK": value-tree type and preset root tag
-    extern const juce::String presetExtension; // ".VELKPreset"
-    extern const juce::String paramTag;        // "PARAM"
-    extern const juce::String extraTag;        // "EXTRA"
-    extern const juce::String roleSeparator;   // " — " (blank, em dash, blank)
-    extern const juce::String lineSeparator;   // "\n"
 }
 
 extern const juce::StringArray modelChoices;
@@ -57,11 +49,3 @@ juce::String generalNumberText(float value, const juce::String& suffix); // 12.5
 
 // The number parser of the float parameters: the leading number of the trimmed text (0 without one).
 float parseLeadingNumber(const juce::String& text);
-
-// The text with every exponent of more than nine significant digits written as 999999999. The
-// framework's number reader sums exponent digits in an int that longer exponents overflow
-// (1e4294967297 would read as 10); the value read is otherwise unchanged. Any thread.
-juce::String withSaturatedExponents(const juce::String& text);
-
-// juce::String::getDoubleValue of the text, for any exponent. Any thread.
-double leadingDoubleValue(const juce::String& text);

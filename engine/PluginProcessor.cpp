@@ -59,38 +59,45 @@ PluginProcessor::~PluginProcessor()
 juce::AudioProcessorValueTreeState::ParameterLayout PluginProcessor::createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    auto& block = engine.parameterBlock;
 
-    addBoolParameter (layout, ParamIDs::bypass, "Bypass", block.bypass,
+    addBoolParameter (layout, ParamIDs::bypass, "Bypass",
                       [] (bool on, int) { return juce::String (on ? "ON" : "OFF"); }, {});
-    addChoiceParameter (layout, ParamIDs::model, "Model", block.model, modelChoices, {});
-    addChoiceParameter (layout, ParamIDs::bits, "Bits", block.bits, bitsChoices, {});
-    addChoiceParameter (layout, ParamIDs::rate, "Rate", block.rate, rateChoices, {});
-    addChoiceParameter (layout, ParamIDs::multiply, "Multiply", block.multiply, multiplyChoices, {});
-    addChoiceParameter (layout, ParamIDs::zxChannels, "ZX Channels", block.zxChannels, zxChannelChoices, {});
-    addChoiceParameter (layout, ParamIDs::hold, "Hold", block.hold, holdChoices, {});
-    addFloatParameter (layout, ParamIDs::holdRate, "Hold Rate", block.holdRate, 1.0f, 16.0f, 0.1f, 0.6f,
+    addChoiceParameter (layout, ParamIDs::model, "Model", modelChoices, {});
+    addChoiceParameter (layout, ParamIDs::bits, "Bits", bitsChoices, {});
+    addChoiceParameter (layout, ParamIDs::rate, "Rate", rateChoices, {});
+    addChoiceParameter (layout, ParamIDs::multiply, "Multiply", multiplyChoices, {});
+    addChoiceParameter (layout, ParamIDs::zxChannels, "ZX Channels", zxChannelChoices, {});
+    addChoiceParameter (layout, ParamIDs::hold, "Hold", holdChoices, {});
+    addFloatParameter (layout, ParamIDs::holdRate, "Hold Rate", 1.0f, 16.0f, 0.1f, 0.6f,
                        [] (float v, int) { return oneDecimalText (v, " Hz"); }, {});
-    addChoiceParameter (layout, ParamIDs::division, "Division", block.division, divisionChoices, {});
-    addFloatParameter (layout, ParamIDs::holdSegment, "Segment", block.holdSegment, 10.0f, 90.0f, 1.0f, 1.0f,
+    addChoiceParameter (layout, ParamIDs::division, "Division", divisionChoices, {});
+    addFloatParameter (layout, ParamIDs::holdSegment, "Segment", 10.0f, 90.0f, 1.0f, 1.0f,
                        [] (float v, int) { return generalNumberText (v, " %"); }, {});
-    addFloatParameter (layout, ParamIDs::input, "Input", block.input, -24.0f, 24.0f, 0.01f, 1.0f,
+    addFloatParameter (layout, ParamIDs::input, "Input", -24.0f, 24.0f, 0.01f, 1.0f,
                        [] (float v, int) { return decibelText (v); }, {});
-    addFloatParameter (layout, ParamIDs::mix, "Mix", block.mix, 0.0f, 100.0f, 0.1f, 1.0f,
+    addFloatParameter (layout, ParamIDs::mix, "Mix", 0.0f, 100.0f, 0.1f, 1.0f,
                        [] (float v, int) { return generalNumberText (v, "% D"); },
                        [] (const juce::String& text) { return parseLeadingNumber (text); });
-    addFloatParameter (layout, ParamIDs::output, "Output", block.output, -24.0f, 24.0f, 0.01f, 1.0f,
+    addFloatParameter (layout, ParamIDs::output, "Output", -24.0f, 24.0f, 0.01f, 1.0f,
                        [] (float v, int) { return decibelText (v); }, {});
     return layout;
 }
 
+std::atomic<float>& PluginProcessor::addParameterID (const juce::String& id)
+{
+    // Every parameter drives one field of the engine's block, which also holds its default.
+    auto* field = engine.parameterBlock.fieldFor (id);
+    jassert (field != nullptr);
+    parameterIDs.add (id);
+    return *field;
+}
+
 void PluginProcessor::addBoolParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
                                         const juce::String& id, const juce::String& name,
-                                        std::atomic<float>& defaultSource,
                                         std::function<juce::String (bool, int)> valueToText,
                                         std::function<bool (const juce::String&)> textToValue)
 {
-    parameterIDs.add (id);
+    auto& defaultSource = addParameterID (id);
     auto attributes = juce::AudioParameterBoolAttributes();
     if (valueToText)
         attributes = attributes.withStringFromValueFunction (std::move (valueToText));
@@ -102,10 +109,10 @@ void PluginProcessor::addBoolParameter (juce::AudioProcessorValueTreeState::Para
 
 void PluginProcessor::addChoiceParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
                                           const juce::String& id, const juce::String& name,
-                                          std::atomic<float>& defaultSource, const juce::StringArray& choices,
+                                          const juce::StringArray& choices,
                                           std::function<juce::String (int, int)> indexToText)
 {
-    parameterIDs.add (id);
+    auto& defaultSource = addParameterID (id);
     auto attributes = juce::AudioParameterChoiceAttributes();
     if (indexToText)
         attributes = attributes.withStringFromValueFunction (std::move (indexToText));
@@ -115,12 +122,11 @@ void PluginProcessor::addChoiceParameter (juce::AudioProcessorValueTreeState::Pa
 
 void PluginProcessor::addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
                                          const juce::String& id, const juce::String& name,
-                                         std::atomic<float>& defaultSource, float start, float end,
-                                         float interval, float skew,
+                                         float start, float end, float interval, float skew,
                                          std::function<juce::String (float, int)> valueToText,
                                          std::function<float (const juce::String&)> textToValue)
 {
-    parameterIDs.add (id);
+    auto& defaultSource = addParameterID (id);
     auto attributes = juce::AudioParameterFloatAttributes()
                           .withStringFromValueFunction (std::move (valueToText))
                           .withValueFromStringFunction (finiteOnly (std::move (textToValue), defaultSource));
@@ -195,18 +201,18 @@ void PluginProcessor::SlotSeeder::handleAsyncUpdate()
 //==============================================================================
 void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const juce::ScopedLock callbackLock (getCallbackLock());
+    const juce::ScopedLock lock (getCallbackLock());
 
-    const int blockSize = juce::jmax (0, maximumExpectedSamplesPerBlock);
+    const int preparedSize = juce::jmax (0, maximumExpectedSamplesPerBlock);
     processSpec.sampleRate = sampleRate;
-    processSpec.maximumBlockSize = (juce::uint32) blockSize;
+    processSpec.maximumBlockSize = (juce::uint32) preparedSize;
     processSpec.numChannels = (juce::uint32) (getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0);
 
     // At least one sample of storage, so that a prepared size of 0 still leaves room for the
     // one-sample chunk of the single-precision path.
-    scratchBuffer.setSize (getTotalNumOutputChannels(), juce::jmax (1, blockSize), false, false, false);
+    scratchBuffer.setSize (getTotalNumOutputChannels(), juce::jmax (1, preparedSize), false, false, false);
     scratchBuffer.clear();
-    scratchBlockSize = blockSize;
+    scratchBlockSize = preparedSize;
 
     engine.prepareEngine (processSpec);
 
@@ -228,11 +234,11 @@ void PluginProcessor::captureTransport()
 {
     transport = TransportSnapshot();
 
-    auto* playHead = getPlayHead();
-    if (playHead == nullptr)
+    auto* host = getPlayHead();
+    if (host == nullptr)
         return;
 
-    const auto position = playHead->getPosition();
+    const auto position = host->getPosition();
     if (! position.hasValue())
         return;
 
@@ -257,7 +263,7 @@ void PluginProcessor::captureTransport()
 void PluginProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    const juce::ScopedLock callbackLock (getCallbackLock());
+    const juce::ScopedLock lock (getCallbackLock());
     captureTransport();
 
     if (buffer.getNumSamples() > 0)
@@ -268,7 +274,7 @@ void PluginProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::Mid
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    const juce::ScopedLock callbackLock (getCallbackLock());
+    const juce::ScopedLock lock (getCallbackLock());
     captureTransport();
 
     const int total = buffer.getNumSamples();

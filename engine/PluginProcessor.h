@@ -106,16 +106,17 @@ private:
     };
 
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    std::atomic<float>& addParameterID (const juce::String& id);
     void addBoolParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
-                           const juce::String& id, const juce::String& name, std::atomic<float>& defaultSource,
+                           const juce::String& id, const juce::String& name,
                            std::function<juce::String (bool, int)> valueToText,
                            std::function<bool (const juce::String&)> textToValue);
     void addChoiceParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
-                             const juce::String& id, const juce::String& name, std::atomic<float>& defaultSource,
+                             const juce::String& id, const juce::String& name,
                              const juce::StringArray& choices,
                              std::function<juce::String (int, int)> indexToText);
     void addFloatParameter (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
-                            const juce::String& id, const juce::String& name, std::atomic<float>& defaultSource,
+                            const juce::String& id, const juce::String& name,
                             float start, float end, float interval, float skew,
                             std::function<juce::String (float, int)> valueToText,
                             std::function<float (const juce::String&)> textToValue);

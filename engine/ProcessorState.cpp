@@ -21,7 +21,7 @@ namespace
     const juce::Identifier loadedPathKey { "velk_loadedpath" };
     const juce::Identifier loadedTimeKey { "velk_loadedmtime" };
     const juce::Identifier formatKey { "velkfmt" };
-    const juce::Identifier windowWidthKey { "zv_velk_wwidth" };
+    const juce::Identifier windowWidthKey { VelkStrings::windowWidthKey };
     const juce::String abSlotsTag { "ABSlots" };
 
     constexpr int stateVersion = 14;
@@ -182,7 +182,7 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
         }
     }
 
-    const auto seed = loadedPreset.name.isNotEmpty() ? loadedPreset.name : juce::String ("INIT");
+    const auto seed = loadedPreset.name.isNotEmpty() ? loadedPreset.name : juce::String (VelkStrings::initName);
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     if (messageManager != nullptr && messageManager->isThisTheMessageThread())
     {

@@ -1,6 +1,6 @@
 #include "presets/BankIndex.h"
 
-#include "engine/Parameters.h"
+#include "presets/VelkStrings.h"
 #include "presets/BankPaths.h"
 #include "presets/PresetFile.h"
 #include "presets/SearchFolding.h"

@@ -1,6 +1,6 @@
 #include "presets/BankPaths.h"
 
-#include "engine/Parameters.h"
+#include "presets/VelkStrings.h"
 
 namespace
 {

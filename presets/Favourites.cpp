@@ -1,6 +1,6 @@
 #include "presets/Favourites.h"
 
-#include "engine/Parameters.h"
+#include "presets/VelkStrings.h"
 #include "presets/BankIndex.h"
 #include "presets/BankPaths.h"
 #include "presets/GlobalSettings.h"

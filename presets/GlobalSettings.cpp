@@ -1,6 +1,6 @@
 #include "presets/GlobalSettings.h"
 
-#include "engine/Parameters.h"
+#include "presets/VelkStrings.h"
 #include "presets/XmlNesting.h"
 
 namespace GlobalSettingsKeys

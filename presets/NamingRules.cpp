@@ -1,6 +1,6 @@
 #include "presets/NamingRules.h"
 
-#include "engine/Parameters.h"
+#include "presets/VelkStrings.h"
 #include "presets/BankPaths.h"
 #include "presets/SafeFile.h"
 
@@ -149,21 +149,6 @@ juce::String capitaliseFirst (const juce::String& text)
         return text;
 
     return text.substring (0, 1).toUpperCase() + text.substring (1);
-}
-
-juce::String checkSaveTarget (const juce::File& file)
-{
-    if (file.getFullPathName().isEmpty())
-        return {};
-
-    if (file.isDirectory())
-        return quoted (file.getFileName())
-             + " is a folder on disk, not a preset. Move it or remove it, then try again.";
-
-    if (! file.existsAsFile() || isWritableFile (file))
-        return {};
-
-    return quoted (file.getFileNameWithoutExtension()) + " is locked (read-only). Unlock it, then save again.";
 }
 
 juce::String loadedFileGoneMessage (const juce::File& loadedFile)

@@ -26,9 +26,6 @@ juce::String joinTagList (const juce::StringArray& tags);
 // The text with its first character upper-cased, for a rule text shown alone as a sentence.
 juce::String capitaliseFirst (const juce::String& text);
 
-// Empty when the file may be written; else why not (a folder in the way, a read-only file).
-juce::String checkSaveTarget (const juce::File& file);
-
 // Why the loaded preset's file can no longer be saved over.
 juce::String loadedFileGoneMessage (const juce::File& loadedFile);
 

@@ -1,6 +1,7 @@
 #include "presets/PresetFile.h"
 
-#include "engine/Parameters.h"
+#include "presets/NumberText.h"
+#include "presets/VelkStrings.h"
 #include "presets/BankPaths.h"
 #include "presets/NamingRules.h"
 #include "presets/PresetText.h"
@@ -18,7 +19,6 @@ namespace
     const char* const nameId = "velk_presetname";
     const char* const noteId = "velk_presetnote";
     const char* const tagsId = "velk_presettags";
-    const char* const widthId = "zv_velk_wwidth";
 
     constexpr int minStoredWidth = 500;
     constexpr int maxStoredWidth = 2000;
@@ -228,7 +228,7 @@ bool writePresetFile (const juce::File& file, const PresetData& preset, const ju
         const auto width = defaultPresetWidth();
 
         if (width > 0)
-            addExtra (*root, widthId, juce::String (width));
+            addExtra (*root, VelkStrings::windowWidthKey, juce::String (width));
     }
 
     return writeRoot (file, *root);
@@ -276,7 +276,7 @@ void setExtraValue (juce::XmlElement& root, const juce::String& id, const juce::
 
 void setWidthExtra (juce::XmlElement& root, int width)
 {
-    setExtraValue (root, widthId, juce::String (width));
+    setExtraValue (root, VelkStrings::windowWidthKey, juce::String (width));
 }
 
 bool saveDefaultWidth (int width)
@@ -316,7 +316,7 @@ int defaultPresetWidth()
 
     for (auto* child : root->getChildIterator())
     {
-        if (! child->getTagName().equalsIgnoreCase (VelkStrings::extraTag) || child->getStringAttribute ("id") != widthId)
+        if (! child->getTagName().equalsIgnoreCase (VelkStrings::extraTag) || child->getStringAttribute ("id") != VelkStrings::windowWidthKey)
             continue;
 
         const auto value = leadingDoubleValue (child->getStringAttribute ("value"));

@@ -1,6 +1,6 @@
 #include "presets/PresetText.h"
 
-#include "engine/Parameters.h"
+#include "presets/VelkStrings.h"
 
 namespace
 {

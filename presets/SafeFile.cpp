@@ -2,8 +2,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "presets/NamingRules.h"
-
 #include <cerrno>
 #include <fcntl.h>
 #include <stdio.h>
@@ -101,6 +99,21 @@ bool isWritableFile (const juce::File& file)
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0
         && (info.st_mode & S_IWUSR) != 0
         && file.hasWriteAccess();
+}
+
+juce::String checkSaveTarget (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty())
+        return {};
+
+    if (file.isDirectory())
+        return "\"" + file.getFileName()
+             + "\" is a folder on disk, not a preset. Move it or remove it, then try again.";
+
+    if (! file.existsAsFile() || isWritableFile (file))
+        return {};
+
+    return "\"" + file.getFileNameWithoutExtension() + "\" is locked (read-only). Unlock it, then save again.";
 }
 
 bool writeFileSafely (const juce::File& file, const juce::XmlElement& xml)

@@ -20,6 +20,9 @@ bool isRegularFile (const juce::File& file);
 // access to everything, so the bit is what marks a file read-only).
 bool isWritableFile (const juce::File& file);
 
+// Empty when the file may be written; else why not (a folder in the way, a read-only file).
+juce::String checkSaveTarget (const juce::File& file);
+
 // Writes the XML as the framework's binary block through a temporary file "<name>_temp<hex>"
 // beside the target, flushed and size-checked, which then replaces the target atomically. On
 // every failure the target is left byte-identical and no temporary file remains. A block larger

@@ -4,6 +4,9 @@
 
 #include <limits>
 
+// The walk below mirrors JUCE 7.0.5's XmlDocument line by line; another version must be re-read.
+static_assert (JUCE_VERSION == 0x070005, "XmlNesting mirrors JUCE 7.0.5's XML reader: re-check it for this version");
+
 namespace
 {
     constexpr int unboundedDepth = std::numeric_limits<int>::max();

@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/PluginProcessor.h"
-#include "soak/SoakDriver.h"
+#include "support/SoakTest.h"
 #include "support/TestSupport.h"
 
 namespace
@@ -102,25 +100,7 @@ namespace
 
 TEST (ConcurrencySoak, InstancesStayFiniteAndStatesRoundTrip)
 {
-    soak::Settings settings;
-    settings.seconds = soak::secondsFromEnvironment (5.0);
-
-    std::vector<std::unique_ptr<DirectInstance>> owned;
-    std::vector<DirectInstance*> instances, mirrors;
-    for (int i = 0; i < 6; ++i)
-    {
-        owned.push_back (std::make_unique<DirectInstance> (i % 3 == 2 ? 96000.0 : 44100.0, settings.blockSize));
-        (i < 3 ? instances : mirrors).push_back (owned.back().get());
-    }
-
-    soak::Figures figures;
-    soak::run (settings, instances, mirrors, [] (int ms) { pumpMessageQueue (ms); }, figures);
-
-    std::cout << soak::summary (figures, instances.size()) << std::endl;
-    EXPECT_EQ (figures.nonFiniteBlocks.load(), 0);
-    for (const auto& failure : figures.failures)
-        ADD_FAILURE() << failure;
-    EXPECT_GT (figures.blocks.load(), 100);
-    EXPECT_GT (figures.roundTrips.load(), 10);
-    EXPECT_GT (figures.restores.load(), 3);
+    soak::soakSixInstances<DirectInstance> (
+        [] (int, double sampleRate, int blockSize) { return std::make_unique<DirectInstance> (sampleRate, blockSize); },
+        [] (int ms) { pumpMessageQueue (ms); });
 }

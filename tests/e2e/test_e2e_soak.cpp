@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "e2e/E2ESupport.h"
-#include "soak/SoakDriver.h"
+#include "support/SoakTest.h"
 
 namespace
 {
@@ -56,26 +54,9 @@ namespace
 
 TEST (BuiltBundleSoak, InstancesStayFiniteAndStatesRoundTrip)
 {
-    soak::Settings settings;
-    settings.seconds = soak::secondsFromEnvironment (5.0);
-
-    std::vector<std::unique_ptr<HostedInstance>> owned;
-    std::vector<HostedInstance*> instances, mirrors;
-    for (int i = 0; i < 6; ++i)
-    {
-        const int slot = i % 3;
-        owned.push_back (std::make_unique<HostedInstance> (slot == 2 ? 96000.0 : 44100.0, settings.blockSize, slot % 2 == 1));
-        (i < 3 ? instances : mirrors).push_back (owned.back().get());
-    }
-
-    soak::Figures figures;
-    soak::run (settings, instances, mirrors, [] (int ms) { velkhost::pumpMessages (ms); }, figures);
-
-    std::cout << soak::summary (figures, instances.size()) << std::endl;
-    EXPECT_EQ (figures.nonFiniteBlocks.load(), 0);
-    for (const auto& failure : figures.failures)
-        ADD_FAILURE() << failure;
-    EXPECT_GT (figures.blocks.load(), 100);
-    EXPECT_GT (figures.roundTrips.load(), 10);
-    EXPECT_GT (figures.restores.load(), 3);
+    // The middle slot's bundle runs in double precision.
+    soak::soakSixInstances<HostedInstance> (
+        [] (int slot, double sampleRate, int blockSize)
+        { return std::make_unique<HostedInstance> (sampleRate, blockSize, slot % 2 == 1); },
+        [] (int ms) { velkhost::pumpMessages (ms); });
 }

@@ -23,16 +23,7 @@ namespace editortest
     }
 
     using ::countPixelsLike;
-
-    // A press of the main mouse source at a position in component's coordinates.
-    inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<int> position)
-    {
-        const auto p = position.toFloat();
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, {},
-                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                 &component, &component, now, p, now, 1, false);
-    }
+    using ::mouseAt;
 
     // Counts the processor's host notifications that report a change of its non-parameter state.
     struct HostNotifications : juce::AudioProcessorListener

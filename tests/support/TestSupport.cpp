@@ -27,7 +27,8 @@ void pumpMessageQueue (int milliseconds)
     while (juce::Time::getMillisecondCounter() < end);
 }
 
-int countPixelsLike (const juce::Image& image, juce::Colour colour, juce::Rectangle<int> area, int tolerance)
+int countPixelsLike (const juce::Image& image, juce::Colour colour, juce::Rectangle<int> area, int tolerance,
+                     int minAlpha)
 {
     area = area.getIntersection (image.getBounds());
     int count = 0;
@@ -36,13 +37,23 @@ int countPixelsLike (const juce::Image& image, juce::Colour colour, juce::Rectan
         for (int x = area.getX(); x < area.getRight(); ++x)
         {
             const auto p = image.getPixelAt (x, y);
-            if (std::abs (p.getRed() - colour.getRed()) <= tolerance
+            if (p.getAlpha() >= minAlpha
+                && std::abs (p.getRed() - colour.getRed()) <= tolerance
                 && std::abs (p.getGreen() - colour.getGreen()) <= tolerance
                 && std::abs (p.getBlue() - colour.getBlue()) <= tolerance)
                 ++count;
         }
     }
     return count;
+}
+
+juce::MouseEvent mouseAt (juce::Component& component, juce::Point<int> position)
+{
+    const auto p = position.toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, {},
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &component, &component, now, p, now, 1, false);
 }
 
 namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 // The private folder that stands in for the user's HOME in this test process.
 juce::File testHomeFolder();
@@ -9,9 +9,14 @@ juce::File testHomeFolder();
 // that fired), for about this long. Call from the test's main thread.
 void pumpMessageQueue (int milliseconds = 0);
 
-// Pixels of an area whose colour is within tolerance of the given one in every channel (alpha
-// ignored): enough to tell that something was drawn where it belongs, never glyph by glyph.
-int countPixelsLike (const juce::Image& image, juce::Colour colour, juce::Rectangle<int> area, int tolerance = 24);
+// Pixels of an area whose colour is within tolerance of the given one in every colour channel
+// and whose alpha is at least minAlpha: enough to tell that something was drawn where it
+// belongs, never glyph by glyph.
+int countPixelsLike (const juce::Image& image, juce::Colour colour, juce::Rectangle<int> area, int tolerance = 24,
+                     int minAlpha = 0);
+
+// A press of the main mouse source at a position in component's coordinates.
+juce::MouseEvent mouseAt (juce::Component& component, juce::Point<int> position);
 
 // Without a window manager Xlib's default error handler exits on a missing atom; the framework
 // installs its own only in stand-alone apps. Tests that put windows on a display call this.

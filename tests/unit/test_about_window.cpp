@@ -14,15 +14,6 @@
 
 namespace
 {
-    juce::MouseEvent mouseAt (juce::Component& component, juce::Point<int> position)
-    {
-        const auto p = position.toFloat();
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, {},
-                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                 &component, &component, now, p, now, 1, false);
-    }
-
     juce::String describe (juce::Colour c)
     {
         return juce::String::toHexString ((int) c.getARGB()).paddedLeft ('0', 8).toUpperCase();
@@ -32,17 +23,6 @@ namespace
     {
         return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
             && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
-    }
-
-    // Pixels of a region within tolerance of a colour (alpha ignored).
-    int countNear (const juce::Image& image, juce::Rectangle<int> region, juce::Colour target, int tolerance)
-    {
-        auto count = 0;
-        for (int y = region.getY(); y < region.getBottom(); ++y)
-            for (int x = region.getX(); x < region.getRight(); ++x)
-                if (near (image.getPixelAt (x, y).withAlpha ((juce::uint8) 255), target.withAlpha ((juce::uint8) 255), tolerance))
-                    ++count;
-        return count;
     }
 
     struct AboutFixture : public ::testing::Test
@@ -152,12 +132,12 @@ TEST_F (AboutFixture, DrawsItsPanelTextAndLink)
             << at.toString() << " " << describe (image.getPixelAt (at.x, at.y));
 
     // Text in textPrimary in the upper 85 %, and none in the lowest 15 % outside the link.
-    EXPECT_GT (countNear (image, { 0, 0, 480, 212 }, p.textPrimary, 12), 40);
-    EXPECT_EQ (countNear (image, { 0, 212, 480, 38 }, p.textPrimary, 12), 0);
+    EXPECT_GT (countPixelsLike (image, p.textPrimary, { 0, 0, 480, 212 }, 12), 40);
+    EXPECT_EQ (countPixelsLike (image, p.textPrimary, { 0, 212, 480, 38 }, 12), 0);
 
     // The link text is drawn in linkText, inside the link's bounds only.
-    EXPECT_GT (countNear (image, about.link.getBounds(), p.linkText, 12), 10);
-    EXPECT_EQ (countNear (image, { 0, 0, 480, 212 }, p.linkText, 12), 0);
+    EXPECT_GT (countPixelsLike (image, p.linkText, about.link.getBounds(), 12), 10);
+    EXPECT_EQ (countPixelsLike (image, p.linkText, { 0, 0, 480, 212 }, 12), 0);
 
     about.setSize (960, 500);
     keepSnapshotForALook (about.createComponentSnapshot (about.getLocalBounds(), true, 1.0f), "velk_about_window.png");
@@ -172,7 +152,7 @@ TEST_F (AboutFixture, TextScalesWithHeight)
         const auto textArea = juce::Rectangle<int> (0, 0, about.getWidth(), about.getHeight() * 85 / 100);
         auto first = -1, last = -1;
         for (int y = 2; y < textArea.getBottom(); ++y)
-            if (countNear (image, { 2, y, textArea.getWidth() - 4, 1 }, palette().textPrimary, 40) > 0)
+            if (countPixelsLike (image, palette().textPrimary, { 2, y, textArea.getWidth() - 4, 1 }, 40) > 0)
             {
                 if (first < 0)
                     first = y;

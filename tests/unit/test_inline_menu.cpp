@@ -60,15 +60,6 @@ namespace
         return y;
     }
 
-    juce::MouseEvent mouseAt (juce::Component& component, juce::Point<int> position)
-    {
-        const auto p = position.toFloat();
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, {},
-                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                 &component, &component, now, p, now, 1, false);
-    }
-
     juce::KeyPress key (int code, juce::ModifierKeys mods = {})
     {
         return juce::KeyPress (code, mods, 0);

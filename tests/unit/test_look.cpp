@@ -62,7 +62,6 @@ TEST (Palette, EveryFieldHasItsValueIncludingTheDerivedAlphas)
 TEST (Palette, IsBuiltOnceAndSharedByEveryCaller)
 {
     EXPECT_EQ (&palette(), &palette());
-    EXPECT_EQ (palette().accent, initPalette().accent);
 }
 
 TEST (Fonts, EmbeddedTypefacesAreInterAtTheirShippedSizes)

@@ -237,7 +237,9 @@ TEST (ConverterModels, QuantiserGrids)
         }
 
         if (c.channels == 2)
+        {
             EXPECT_EQ (identical (out, out, 0, 1), c.mono);
+        }
     }
 }
 
@@ -520,6 +522,12 @@ TEST (ConverterModels, ExtraChannelsAndShortBuffers)
     juce::AudioBuffer<double> mono (1, 300);
     mono.clear();
     processConverter (u.unit, mono, 300);
+    for (int i = 0; i < mono.getNumSamples(); ++i)
+        ASSERT_TRUE (std::isfinite (mono.getSample (0, i)) && std::abs (mono.getSample (0, i)) <= 1.0)
+            << i << ": " << mono.getSample (0, i);
+
+    juce::AudioBuffer<double> before;
+    before.makeCopyOf (mono);
     processConverter (u.unit, mono, 0);
-    SUCCEED();
+    EXPECT_TRUE (identical (mono, before, 0, 0)) << "an empty block changes nothing";
 }

@@ -3,7 +3,9 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
@@ -169,4 +171,47 @@ TEST (Parameters, ValueTables)
     EXPECT_EQ (bitsChoices.size(), numBitDepths);
     EXPECT_EQ (rateChoices.size(), numRates);
     EXPECT_EQ (divisionChoices.size(), numDivisions);
+}
+
+TEST (Parameters, EachParameterDrivesItsOwnEngineField)
+{
+    using Block = DspEngine::ParameterBlock;
+    const struct { const juce::String* id; std::atomic<float> Block::* field; float plain; } cases[] = {
+        { &ParamIDs::bypass, &Block::bypass, 1.0f },           { &ParamIDs::model, &Block::model, 2.0f },
+        { &ParamIDs::bits, &Block::bits, 5.0f },               { &ParamIDs::rate, &Block::rate, 7.0f },
+        { &ParamIDs::multiply, &Block::multiply, 3.0f },       { &ParamIDs::zxChannels, &Block::zxChannels, 1.0f },
+        { &ParamIDs::hold, &Block::hold, 2.0f },               { &ParamIDs::holdRate, &Block::holdRate, 12.0f },
+        { &ParamIDs::division, &Block::division, 9.0f },       { &ParamIDs::holdSegment, &Block::holdSegment, 70.0f },
+        { &ParamIDs::input, &Block::input, -6.0f },            { &ParamIDs::mix, &Block::mix, 42.0f },
+        { &ParamIDs::output, &Block::output, 3.0f },
+    };
+
+    PluginProcessor processor;
+    auto& block = processor.engine.parameterBlock;
+    ASSERT_EQ (processor.getParameterIDs().size(), (int) std::size (cases));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id->toStdString());
+        EXPECT_EQ (block.fieldFor (*c.id), &(block.*c.field));
+
+        std::vector<float> before;
+        for (const auto& other : cases)
+            before.push_back ((block.*other.field).load());
+
+        auto& p = parameter (processor, *c.id);
+        p.setValueNotifyingHost (p.convertTo0to1 (c.plain));
+        EXPECT_NEAR ((block.*c.field).load(), c.plain, 1.0e-3f);
+
+        // No other field moved.
+        for (size_t i = 0; i < std::size (cases); ++i)
+        {
+            if (cases[i].field == c.field)
+                continue;
+            EXPECT_EQ ((block.*cases[i].field).load(), before[i]) << "moved: " << cases[i].id->toStdString();
+        }
+    }
+
+    EXPECT_EQ (block.fieldFor ("zv_velk_unknown_s"), nullptr);
+    EXPECT_EQ (block.fieldFor ("zv_velk_mix_s"), &block.mix); // equal text, another string object
 }

@@ -7,6 +7,7 @@
 #include "presets/BankPaths.h"
 #include "presets/NamingRules.h"
 #include "presets/PresetFile.h"
+#include "presets/SafeFile.h"
 #include "support/TestSupport.h"
 
 namespace

@@ -37,28 +37,12 @@ namespace
         return count;
     }
 
-    // Pixels of at least minAlpha close to the given colour (each channel within tolerance).
+    // Pixels of at least minAlpha close to the given colour (each channel within tolerance), in
+    // the given area (the whole image by default).
     int countOpaquePixelsLike (const juce::Image& image, juce::Colour colour, juce::Rectangle<int> area = {},
-                         int minAlpha = 0x80, int tolerance = 40)
+                               int minAlpha = 0x80, int tolerance = 40)
     {
-        if (area.isEmpty())
-            area = image.getBounds();
-        area = area.getIntersection (image.getBounds());
-
-        int count = 0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-        {
-            for (int x = area.getX(); x < area.getRight(); ++x)
-            {
-                const auto p = image.getPixelAt (x, y);
-                if (p.getAlpha() >= minAlpha
-                    && std::abs (p.getRed() - colour.getRed()) <= tolerance
-                    && std::abs (p.getGreen() - colour.getGreen()) <= tolerance
-                    && std::abs (p.getBlue() - colour.getBlue()) <= tolerance)
-                    ++count;
-            }
-        }
-        return count;
+        return countPixelsLike (image, colour, area.isEmpty() ? image.getBounds() : area, tolerance, minAlpha);
     }
 
     // A small square around the point at this angle (radians from twelve o'clock, clockwise)

@@ -5,22 +5,13 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "editor/Look.h"
+#include "editor/PanelColours.h"
 
 namespace
 {
     constexpr float pixelsPerUnit = 2.0f;
     constexpr float pi = juce::MathConstants<float>::pi;
 
-    const juce::Colour panelTop (0xFF1C212A);
-    const juce::Colour panelBottom (0xFF14181E);
-    const juce::Colour wellFill (0xFF0B0E14);
-    const juce::Colour valueFill (0xFF070A10);
-    const juce::Colour edge (0xFF2A3340);
-    const juce::Colour edgeLight (0xFF3A4757);
-    const juce::Colour caption (0xFF8D9AAB);
-    const juce::Colour bright (0xFFE6F0FF);
-    const juce::Colour accent (0xFF27E6FF);
-    const juce::Colour accentDeep (0xFF1B6F80);
 
     juce::Font captionFont (float height)
     {
@@ -30,7 +21,7 @@ namespace
     void drawCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                       juce::Justification justification, float height = 11.0f)
     {
-        g.setColour (caption);
+        g.setColour (PanelColours::artworkCaption);
         g.setFont (captionFont (height));
         g.drawText (text, area, justification, false);
     }
@@ -42,7 +33,7 @@ namespace
         g.fillRoundedRectangle (area.translated (0.0f, 1.0f).expanded (0.5f), corner);
         g.setColour (fill);
         g.fillRoundedRectangle (area, corner);
-        g.setColour (edge);
+        g.setColour (PanelColours::outline);
         g.drawRoundedRectangle (area.reduced (0.5f), corner, 1.0f);
     }
 
@@ -50,7 +41,7 @@ namespace
     void drawChoiceBox (juce::Graphics& g, const juce::String& text, float x, float y, float width)
     {
         drawCaption (g, text, { x + 2.0f, y - 19.0f, width, 15.0f }, juce::Justification::bottomLeft);
-        drawWell (g, { x, y, width, 30.0f }, 5.0f, wellFill);
+        drawWell (g, { x, y, width, 30.0f }, 5.0f, PanelColours::stripFill);
     }
 
     // A knob body for the look-and-feel to draw its arc and pointer on: a dark track under the
@@ -63,15 +54,15 @@ namespace
 
         juce::Path track;
         track.addCentredArc (centre.x, centre.y, r * 0.941f, r * 0.941f, 0.0f, -0.75f * pi, 0.75f * pi, true);
-        g.setColour (wellFill);
+        g.setColour (PanelColours::stripFill);
         g.strokePath (track, juce::PathStrokeType (t * 1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-        g.setColour (edge.withAlpha (0.6f));
+        g.setColour (PanelColours::outline.withAlpha (0.6f));
         g.strokePath (track, juce::PathStrokeType (t * 0.35f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
         for (const float angle : { -0.75f * pi, 0.75f * pi })
         {
             const auto mark = centre + juce::Point<float> (std::sin (angle), -std::cos (angle)) * (r * 0.941f);
-            g.setColour (caption.withAlpha (0.5f));
+            g.setColour (PanelColours::artworkCaption.withAlpha (0.5f));
             g.fillEllipse (juce::Rectangle<float> (t * 0.7f, t * 0.7f).withCentre (mark));
         }
 
@@ -80,18 +71,18 @@ namespace
         g.setColour (juce::Colours::black.withAlpha (0.45f));
         g.fillEllipse (cap.translated (0.0f, r * 0.05f).expanded (r * 0.03f));
 
-        juce::ColourGradient dome (juce::Colour (0xFF2E3642), centre.x, cap.getY(),
-                                   juce::Colour (0xFF12161C), centre.x, cap.getBottom(), false);
+        juce::ColourGradient dome (PanelColours::artworkDomeTop, centre.x, cap.getY(),
+                                   PanelColours::artworkDomeBottom, centre.x, cap.getBottom(), false);
         g.setGradientFill (dome);
         g.fillEllipse (cap);
 
         const auto face = cap.reduced (r * 0.07f);
-        juce::ColourGradient faceGradient (juce::Colour (0xFF1E242D), centre.x, face.getY(),
-                                           juce::Colour (0xFF252C36), centre.x, face.getBottom(), false);
+        juce::ColourGradient faceGradient (PanelColours::artworkFaceTop, centre.x, face.getY(),
+                                           PanelColours::artworkFaceBottom, centre.x, face.getBottom(), false);
         g.setGradientFill (faceGradient);
         g.fillEllipse (face);
 
-        g.setColour (edgeLight.withAlpha (0.7f));
+        g.setColour (PanelColours::artworkEdgeLight.withAlpha (0.7f));
         g.drawEllipse (cap.reduced (0.4f), 0.8f);
         g.setColour (juce::Colours::black.withAlpha (0.5f));
         g.drawEllipse (face, 0.8f);
@@ -111,16 +102,16 @@ namespace
             step.lineTo (x, y);
             step.lineTo (x + stairs.getWidth() / (float) levels, y);
         }
-        g.setColour (accent.withAlpha ((juce::uint8) 0x33));
+        g.setColour (PanelColours::accent.withAlpha ((juce::uint8) 0x33));
         g.strokePath (step, juce::PathStrokeType (5.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::square));
-        g.setColour (accent);
+        g.setColour (PanelColours::accent);
         g.strokePath (step, juce::PathStrokeType (2.2f, juce::PathStrokeType::mitered, juce::PathStrokeType::square));
 
-        g.setColour (bright);
+        g.setColour (PanelColours::text);
         g.setFont (makeFont (50.0f, true).withExtraKerningFactor (0.06f));
         g.drawText ("VELK", juce::Rectangle<float> (96.0f, 38.0f, 220.0f, 52.0f), juce::Justification::bottomLeft, false);
 
-        g.setColour (caption);
+        g.setColour (PanelColours::artworkCaption);
         g.setFont (captionFont (11.5f).withExtraKerningFactor (0.42f));
         g.drawText ("ZENTAVO", juce::Rectangle<float> (98.0f, 92.0f, 220.0f, 15.0f), juce::Justification::topLeft, false);
     }
@@ -128,15 +119,15 @@ namespace
     void drawScopeWindow (juce::Graphics& g)
     {
         const juce::Rectangle<float> window (332.5f, 50.0f, 334.5f, 56.0f);
-        drawWell (g, window.expanded (4.0f, 3.0f), 6.0f, valueFill);
+        drawWell (g, window.expanded (4.0f, 3.0f), 6.0f, PanelColours::valueBoxFill);
 
         // Faint grid: the trace area's centre line and quarter divisions across.
         const auto x0 = window.getX() + window.getWidth() * 0.03f;
         const auto aw = window.getWidth() * 0.94f;
         const auto cy = window.getY() + window.getHeight() * 0.5f;
-        g.setColour (accentDeep.withAlpha (0.35f));
+        g.setColour (PanelColours::accentDeep.withAlpha (0.35f));
         g.fillRect (juce::Rectangle<float> (x0, cy - 0.25f, aw, 0.5f));
-        g.setColour (accentDeep.withAlpha (0.18f));
+        g.setColour (PanelColours::accentDeep.withAlpha (0.18f));
         for (int i = 1; i < 8; ++i)
             g.fillRect (juce::Rectangle<float> (x0 + aw * (float) i / 8.0f - 0.25f, window.getY() + 4.0f, 0.5f, window.getHeight() - 8.0f));
     }
@@ -144,8 +135,8 @@ namespace
     void drawBypassBox (juce::Graphics& g)
     {
         const juce::Rectangle<float> box (826.5f, 59.5f, 107.5f, 37.0f);
-        drawWell (g, box, 5.0f, wellFill);
-        g.setColour (bright.withAlpha (0.85f));
+        drawWell (g, box, 5.0f, PanelColours::stripFill);
+        g.setColour (PanelColours::text.withAlpha (0.85f));
         g.setFont (captionFont (13.0f));
         g.drawText ("BYPASS", box, juce::Justification::centred, false);
     }
@@ -163,7 +154,7 @@ namespace
             if (knob.valueBox)
             {
                 const juce::Rectangle<float> area (knob.x + 8.0f, 298.0f, 109.0f, 26.5f);
-                drawWell (g, area, 0.18f * area.getHeight(), valueFill);
+                drawWell (g, area, 0.18f * area.getHeight(), PanelColours::valueBoxFill);
             }
         }
     }
@@ -171,7 +162,7 @@ namespace
     void drawBackground (juce::Graphics& g)
     {
         const juce::Rectangle<float> panel (0.0f, 0.0f, 1000.0f, 460.0f);
-        juce::ColourGradient fill (panelTop, 0.0f, 0.0f, panelBottom, 0.0f, panel.getBottom(), false);
+        juce::ColourGradient fill (PanelColours::artworkPanelTop, 0.0f, 0.0f, PanelColours::artworkPanelBottom, 0.0f, panel.getBottom(), false);
         g.setGradientFill (fill);
         g.fillRect (panel);
 
