@@ -243,6 +243,25 @@ TEST_F (BrowserFixture, TextsOfTheStripCountersAndRows)
     EXPECT_EQ (browser->folderLabel (0), "All / root");
     EXPECT_EQ (browser->folderLabel (99), "All / root");
 
+    // Rows of the folder list and the folder a preset row shows outside the folder view.
+    const auto star = utf8 ("\xe2\x98\x85"), searchMark = utf8 ("\xe2\x8c\x95");
+    const auto& cats = browser->catModel;
+    saveFavourites ({ "a.VELKPreset", "b.VELKPreset" });
+    browser->reloadFavourites();
+    EXPECT_EQ (cats.rowText (0), star + "  Favorites (2)");
+    EXPECT_EQ (cats.rowText (1), searchMark + "  Search (type above)");
+    EXPECT_EQ (cats.rowText (2), "All / root");
+    EXPECT_EQ (cats.rowText (kicks + 2), "Kicks");
+    EXPECT_EQ (cats.rowText (99), "");
+    browser->bankIndex = indexNow();
+    typeSearch ("thump");
+    EXPECT_EQ (cats.rowText (1), searchMark + "  Search (1)");
+    EXPECT_EQ (browser->rowFolderText (0), "Drums " + middleDot + " Kicks");
+    typeSearch ("default");
+    EXPECT_EQ (browser->rowFolderText (0), "root");
+    browser->clearSearch();
+    EXPECT_EQ (browser->rowFolderText (0), "");
+
     // Guidance in the Search view, by index state and match count.
     browser->bankIndex = nullptr;
     typeSearch ("warm");
@@ -818,6 +837,22 @@ TEST_F (BrowserFixture, OutsideClickClosesWithAGuard)
     ASSERT_TRUE (runMessagesUntil ([&] { return ! catcher.isVisible(); }, 1000));
     EXPECT_EQ (catcher.guardUntil, 0u);
     EXPECT_FALSE (catcher.hitTest (20, 20));
+}
+
+// A pass that does not stop in time is left to end alone and frees itself: never killed.
+TEST_F (BrowserFixture, ASlowPassIsLeftToEndAlone)
+{
+    for (int i = 0; i < 400; ++i)
+        writePreset (root.getChildFile ("F" + juce::String (i % 8)).getChildFile ("P" + juce::String (i) + ".VELKPreset"));
+    makeBrowser();
+
+    auto* thread = new ZVBankBrowser::FingerprintThread (*browser);
+    ASSERT_TRUE (thread->startPass());
+    ZVBankBrowser::FingerprintThread::stopAndDelete (thread, 0);
+
+    // The pass sees the stop between entries and ends; the message thread deletes it.
+    pumpMessageQueue (500);
+    SUCCEED();
 }
 
 // The guard deadline never becomes the "no guard" value 0 at counter wrap.
