@@ -936,6 +936,29 @@ TEST_F (BrowserFixture, RendersWithItsPalette)
     // The starred row's star is filled in the accent colour.
     EXPECT_GT (countPixelsLike (image, p.accent, { filesBox.getX() + 2, filesBox.getY() + 26, 24, 22 }), 20);
 
+    // The two panels over the lists: the save panel with a read-only name (its padlock), a
+    // hint and hover help; the confirmation panel.
+    auto& panel = browser->savePanel;
+    panel.nameEditor.setText ("Deep");
+    panel.nameEditor.setReadOnly (true);
+    panel.descriptionEditor.setText ("a round low end");
+    panel.tagsEditor.setText ("bass, warm");
+    panel.hint = "Edit the description and tags; RENAME changes the name.";
+    panel.hoverHelp = "Comma separated, up to 12 of them and 24 characters each.";
+    browser->updateTagCounter();
+    browser->updateDescriptionCounter();
+    panel.setVisible (true);
+    const auto panelImage = browser->createComponentSnapshot (browser->getLocalBounds(), true, 1.0f);
+    keepSnapshotForALook (panelImage, "browser_save_panel.png");
+    const auto panelBox = panel.getBounds();
+    EXPECT_GT (countPixelsLike (panelImage, p.panelFill, panelBox.withTrimmedTop (panelBox.getHeight() - 20).reduced (20, 4)), 1000);
+    EXPECT_GT (countPixelsLike (panelImage, p.textSecondary, panel.nameMarkArea + panelBox.getPosition(), 40), 30) << "padlock";
+    panel.setVisible (false);
+
+    browser->confirm ("Move the folder Bass and its 2 presets to the Trash?", {});
+    keepSnapshotForALook (browser->createComponentSnapshot (browser->getLocalBounds(), true, 1.0f), "browser_warning_panel.png");
+    browser->warningPanel.setVisible (false);
+
     // Search view: the folder shows at the right of each row.
     browser->bankIndex = indexNow();
     typeSearch ("deep");
