@@ -303,6 +303,8 @@ TEST_F (BrowserFixture, FolderViewListsDefaultFirstAndSkipsOddEntries)
         const auto bad = folder.getFullPathName() + "/\xff\xfe.VELKPreset";
         juce::File (folder.getChildFile ("a.VELKPreset")).copyFileTo (juce::File (folder.getChildFile ("tmp")));
         ASSERT_EQ (::rename (folder.getChildFile ("tmp").getFullPathName().toRawUTF8(), bad.toRawUTF8()), 0);
+        const auto badFolder = root.getFullPathName() + "/\xc3\x28 folder";
+        ASSERT_EQ (::mkdir (badFolder.toRawUTF8(), 0700), 0);
     }
 
     makeBrowser();
@@ -314,6 +316,8 @@ TEST_F (BrowserFixture, FolderViewListsDefaultFirstAndSkipsOddEntries)
     EXPECT_EQ (namesOf (browser->rowFiles),
                juce::StringArray ({ "Default.VELKPreset", ".hidden.VELKPreset", "a.VELKPreset", "b.VELKPreset" }));
     EXPECT_EQ (browser->view, 0);
+    EXPECT_TRUE (browser->bankHasEntries);
+    EXPECT_EQ (browser->folderPaths.size(), 2) << "the folder whose name is not UTF-8 is left out";
 
     // Favorites: only existing starred files; a key that points outside the bank names none.
     saveFavourites ({ "Pads/b.VELKPreset", "Pads/gone.VELKPreset", "../outside.VELKPreset" });
