@@ -444,6 +444,54 @@ TEST_F (BrowserFixture, ReloadKeepsSelectionsThatStillExist)
     EXPECT_NE (browser->lastFingerprint, 0u);
 }
 
+// Every sixth tick the Favorites view re-reads the favourites (keeping the selected row) and
+// a scan pass starts; both wait while the save panel is open.
+TEST_F (BrowserFixture, TimerRechecksFavouritesAndScansEverySixthTick)
+{
+    writePreset (root.getChildFile ("S/a.VELKPreset"));
+    writePreset (root.getChildFile ("S/b.VELKPreset"));
+    saveFavourites ({ "S/b.VELKPreset" });
+    makeBrowser();
+    open();
+    browser->showFavouritesView();
+    browser->files.selectRow (0);
+
+    const auto toSixth = [this]
+    {
+        do
+            browser->timerCallback();
+        while (browser->tickCount % 6 != 0);
+    };
+
+    saveFavourites ({ "S/a.VELKPreset", "S/b.VELKPreset" });
+    browser->savePanel.setVisible (true);
+    toSixth();
+    EXPECT_EQ (browser->rowFiles.size(), 1) << "paused while the save panel is open";
+    EXPECT_FALSE (browser->fingerprintThread.isThreadRunning());
+
+    browser->savePanel.setVisible (false);
+    toSixth();
+    EXPECT_EQ (namesOf (browser->rowFiles), juce::StringArray ({ "a.VELKPreset", "b.VELKPreset" }));
+    EXPECT_EQ (browser->files.getSelectedRow(), 1) << "b stays selected";
+
+    int installs = 0;
+    browser->onIndexInstalled = [&installs] (juce::uint64, int) { ++installs; };
+    ASSERT_TRUE (runMessagesUntil ([&] { return installs > 0; }, 10000)) << "the tick started a scan pass";
+}
+
+// A deferred rebuild for a browser that is gone does nothing.
+TEST_F (BrowserFixture, DeferredRebuildOutlivesNoBrowser)
+{
+    makeBrowser();
+    open();
+    browser->showFavouritesView();
+    browser->rebuildViewLater();
+    host.reset();
+    browser.reset();
+    pumpMessageQueue (20);
+    SUCCEED();
+}
+
 //==============================================================================
 // handleKey: key by focus by panel state.
 TEST_F (BrowserFixture, KeysFollowFocusAndPanels)
