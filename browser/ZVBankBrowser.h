@@ -11,6 +11,7 @@
 #include "editor/InlineMenu.h"
 #include "presets/BankIndex.h"
 #include "presets/PresetData.h"
+#include "presets/VelkStrings.h"
 
 class PluginProcessor;
 
@@ -392,7 +393,7 @@ public:
     juce::String prevPath;                          // stepping: the preset before the remembered row
     juce::String nextPath;                          // stepping: the preset after it
     juce::String neighbourViewKey;                  // stepping: the view they were taken in
-    juce::String loadedName { "INIT" };             // the loaded preset's name as the editor set it
+    juce::String loadedName { VelkStrings::initName }; // the loaded preset's name as the editor set it
     juce::String rowDescription;                    // description line of the last described row
     juce::String statusText;                        // transient message of the help strip
     juce::uint32 statusUntil = 0;                   // its millisecond-counter deadline; 0 = none
