@@ -241,10 +241,11 @@ TEST (Favourites, ExistingFilesAreSortedAndNeverOutsideTheBank)
     makePreset ("top.VELKPreset");
     presetsRoot().getChildFile ("Folder.VELKPreset").createDirectory();
     testHomeFolder().getChildFile ("Documents/Zentavo/VELK/Outside.VELKPreset").replaceWithText ("x");
+    presetsRoot().getParentDirectory().createSymbolicLink (bankFile ("Linked"), true);
 
     ASSERT_TRUE (saveFavourites ({ "top.VELKPreset", "Bank10/a.VELKPreset", "Missing.VELKPreset",
                                    "Folder.VELKPreset", "../Outside.VELKPreset", "Bank2/Sub/c.VELKPreset",
-                                   "/etc/hostname", "Bank2/b.VELKPreset" }));
+                                   "/etc/hostname", "Bank2/b.VELKPreset", "Linked/Outside.VELKPreset" }));
 
     juce::StringArray relative;
     for (const auto& path : existingFavouriteFiles())
