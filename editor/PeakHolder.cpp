@@ -1,5 +1,8 @@
 #include "editor/PeakHolder.h"
 
+#include <cmath>
+#include <limits>
+
 void PeakHolder::prepare (const juce::dsp::ProcessSpec& newSetup)
 {
     setup = newSetup;
@@ -25,6 +28,12 @@ void PeakHolder::setFallTime (float ms)
 
 void PeakHolder::pushValue (double v)
 {
+    // The engine publishes its peaks as floats, so a finite double block can arrive as infinity:
+    // the holder takes at most the largest float, and its value and fall stay numbers.
+    constexpr auto largest = (double) std::numeric_limits<float>::max();
+    if (! std::isnan (v))
+        v = juce::jlimit (-largest, largest, v);
+
     if (releasing)
         value.skip ((int) setup.maximumBlockSize);
 

@@ -20,6 +20,7 @@ public:
     // Also puts the held value at rest.
     void setFallTime (float ms);
 
+    // Values beyond the largest float count as that float; one that is not a number as 0.
     void pushValue (double v);
     double getValue() const;
 

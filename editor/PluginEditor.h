@@ -129,6 +129,10 @@ public:
     // The width a new window opens at: the state's, else the Default preset's, else 1000.
     int savedEditorWidth() const;
 
+    // The width "Set Default Size" stores: the current one within 500..2000, the widths a new
+    // window takes from the Default preset (a window on a small display may be narrower).
+    int defaultSizeWidth() const;
+
     // Writes the current width into the state tree as "zv_velk_wwidth", under stateLock.
     void storeWidthInState();
 

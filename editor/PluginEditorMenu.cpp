@@ -158,7 +158,7 @@ void PluginEditor::openPresetFolder()
 
 void PluginEditor::setDefaultSize()
 {
-    const int width = getWidth();
+    const int width = defaultSizeWidth();
     const bool ok = saveDefaultWidth (width);
 
     if (ok)

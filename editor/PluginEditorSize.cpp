@@ -102,6 +102,11 @@ int PluginEditor::savedEditorWidth() const
     return w < lo ? lo : juce::jmin (m, w);
 }
 
+int PluginEditor::defaultSizeWidth() const
+{
+    return juce::jlimit (smallestWidth, largestWidth, getWidth());
+}
+
 void PluginEditor::storeWidthInState()
 {
     const juce::ScopedLock lock (processor.stateLock);

@@ -7,6 +7,7 @@
 #include "engine/PluginProcessor.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -44,6 +45,15 @@ namespace
         if (const char* data = VelkBinaryData::getNamedResource (resourceName, size))
             return juce::ImageCache::getFromMemory (data, size);
         return {};
+    }
+
+    // The rings hold floats, so a finite double block can reach them as infinity: the traces
+    // take at most the largest float, and a sample that is not a number as 0.
+    void keepFinite (juce::Array<float>& samples)
+    {
+        constexpr auto largest = std::numeric_limits<float>::max();
+        for (auto& s : samples)
+            s = std::isnan (s) ? 0.0f : juce::jlimit (-largest, largest, s);
     }
 
     float levelDb (double held)
@@ -412,6 +422,8 @@ void PluginGUI::updateScope()
 
     processor.copyScopeSamples (scope.inSamples.getRawDataPointer(), scope.outSamples.getRawDataPointer(),
                                 juce::jmin (scopeLength, scope.inSamples.size(), scope.outSamples.size()));
+    keepFinite (scope.inSamples);
+    keepFinite (scope.outSamples);
 
     inputPeak.pushValue (processor.takeInputPeak());
     outputPeak.pushValue (processor.takeOutputPeak());

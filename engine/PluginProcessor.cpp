@@ -166,7 +166,8 @@ bool PluginProcessor::hasEditor() const { return true; }
 int PluginProcessor::getNumPrograms() { return 1; }
 int PluginProcessor::getCurrentProgram() { return 0; }
 void PluginProcessor::setCurrentProgram (int) {}
-const juce::String PluginProcessor::getProgramName (int) { return {}; }
+// The VST3 wrapper lists the one program to hosts, which need a name for it.
+const juce::String PluginProcessor::getProgramName (int) { return VelkStrings::productName; }
 void PluginProcessor::changeProgramName (int, const juce::String&) {}
 void PluginProcessor::releaseResources() {}
 

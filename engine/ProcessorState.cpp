@@ -112,6 +112,31 @@ namespace
             if (! present.contains (id))
                 xml.createNewChildElement (VelkStrings::paramTag)->setAttribute ("id", id);
     }
+
+    // The framework binds each parameter to the last child carrying its "id". Keeps that child
+    // as its one "PARAM" element and drops the others, and every "PARAM" that names no parameter.
+    void keepBoundParameterChildren (juce::XmlElement& xml, const juce::StringArray& parameterIDs)
+    {
+        std::vector<juce::XmlElement*> children;
+        for (auto* child : xml.getChildIterator())
+            children.push_back (child);
+
+        juce::StringArray bound;
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+        {
+            auto* child = *it;
+            const auto id = child->getStringAttribute ("id");
+            if (parameterIDs.contains (id) && ! bound.contains (id))
+            {
+                bound.add (id);
+                child->setTagName (VelkStrings::paramTag);
+            }
+            else if (parameterIDs.contains (id) || child->getTagName().equalsIgnoreCase (VelkStrings::paramTag))
+            {
+                xml.removeChildElement (child, true);
+            }
+        }
+    }
 }
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -153,7 +178,18 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
         prepareRestoredParameters (*xml, parameterIDs);
         if (xml->hasAttribute (windowWidthKey)) // the editor reads it as a number
             xml->setAttribute (windowWidthKey, withSaturatedExponents (xml->getStringAttribute (windowWidthKey)));
+        keepBoundParameterChildren (*xml, parameterIDs);
         valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+
+        // The framework leaves a child's value as it found it when the parameter did not move (a
+        // missing value, one out of range or between steps): the tree is installed once more with
+        // each parameter's value as it now stands, which moves no parameter, so that the next
+        // saved state records exactly what was restored.
+        auto settled = juce::ValueTree::fromXml (*xml);
+        for (auto child : settled)
+            if (auto* parameter = valueTreeState.getParameter (child.getProperty ("id").toString()))
+                child.setProperty ("value", (double) parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+        valueTreeState.replaceState (settled);
 
         // The loaded preset comes from the keys of the state just installed. A refused block
         // leaves the record alone: the parameters did not change, so the keys of an older

@@ -1,5 +1,7 @@
 #include "presets/BankPaths.h"
 
+#include <sys/stat.h>
+
 #include "presets/VelkStrings.h"
 
 namespace
@@ -72,10 +74,22 @@ juce::File keyToFile (const juce::String& key)
     const auto root = presetsRoot();
     const auto file = root.getChildFile (key);
 
-    if (! file.isAChildOf (root))
+    if (! file.isAChildOf (root) || runsThroughLink (file))
         return {};
 
     return file;
+}
+
+bool runsThroughLink (const juce::File& file)
+{
+    const auto root = presetsRoot();
+    for (auto item = file; item.isAChildOf (root); item = item.getParentDirectory())
+    {
+        struct stat info {};
+        if (::lstat (item.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode))
+            return true;
+    }
+    return false;
 }
 
 juce::Result createBankFolder (const juce::File& folder)

@@ -21,8 +21,14 @@ juce::File defaultPresetFile();
 juce::String favouriteKey (const juce::File& file);
 
 // The file a preset key names; an empty File for an empty key, an absolute key, a key with a
-// ".." segment or one that resolves outside the bank root. Any thread.
+// ".." segment, one that resolves outside the bank root, or one whose path runs through a
+// symbolic link (runsThroughLink). Any thread.
 juce::File keyToFile (const juce::String& key);
+
+// True when an existing item below the bank root on the way down to the file (the file itself
+// included) is a symbolic link, which could lead outside the bank; the root itself may be one.
+// False for a file outside the bank. Any thread.
+bool runsThroughLink (const juce::File& file);
 
 // The file of that name directly inside a folder. Unlike juce::File::getChildFile, a name
 // that starts with "~" stays in the folder instead of naming a path under a home folder.

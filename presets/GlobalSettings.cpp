@@ -1,5 +1,6 @@
 #include "presets/GlobalSettings.h"
 
+#include "presets/SafeFile.h"
 #include "presets/VelkStrings.h"
 #include "presets/XmlNesting.h"
 
@@ -24,21 +25,50 @@ juce::PropertiesFile::Options globalSettingsOptions()
     return options;
 }
 
+namespace
+{
+    // Moves the file to "<name>.unreadable" beside it, or to "<name>-2.unreadable" and so on
+    // when earlier copies hold those names: no copy is ever replaced. False when it stays.
+    bool moveAside (const juce::File& file)
+    {
+        constexpr int maxCopies = 1000;
+        for (int n = 1; n <= maxCopies; ++n)
+        {
+            const auto suffix = n == 1 ? juce::String() : "-" + juce::String (n);
+            const auto aside = file.getSiblingFile (file.getFileNameWithoutExtension() + suffix + ".unreadable");
+            if (renameNoOverwrite (file, aside))
+                return true;
+            if (! aside.exists() && ! aside.isSymbolicLink())
+                return false; // the name was free: the rename failed for another reason
+        }
+        return false;
+    }
+}
+
 std::unique_ptr<juce::PropertiesFile> openGlobalSettings()
 {
     const auto options = globalSettingsOptions();
     const auto file = options.getDefaultFile();
 
     // The framework's XML parser never returns on some broken files and reads past the end of
-    // others (see xmlNestingDepth). Such a file is kept aside as "<name>.unreadable" and a fresh
-    // one started; when it cannot be moved, nothing is read and nothing can be saved.
+    // others (see xmlNestingDepth). Such a file is kept aside and a fresh one started; when it
+    // cannot be moved, nothing is read and nothing can be saved.
     juce::MemoryBlock bytes;
     if (file.existsAsFile() && file.loadFileAsData (bytes)
         && xmlNestingDepth (bytes.getData(), bytes.getSize()) > maxXmlNestingDepth
-        && ! file.moveFileTo (file.withFileExtension ("unreadable")))
+        && ! moveAside (file))
         return std::make_unique<juce::PropertiesFile> (juce::File(), options);
 
-    return std::make_unique<juce::PropertiesFile> (options);
+    // A file that does not parse (cut short, say) reads as empty; the next save would write over
+    // it, so it is kept aside the same way first.
+    auto settings = std::make_unique<juce::PropertiesFile> (options);
+    if (! settings->isValidFile() && file.existsAsFile())
+    {
+        if (! moveAside (file))
+            return std::make_unique<juce::PropertiesFile> (juce::File(), options);
+        settings = std::make_unique<juce::PropertiesFile> (options);
+    }
+    return settings;
 }
 
 bool readTooltipSetting()

@@ -19,7 +19,8 @@ namespace GlobalSettingsKeys
 juce::PropertiesFile::Options globalSettingsOptions();
 
 // Opens (or starts) the settings file; its destructor saves pending changes and closes it. A
-// file the XML parser cannot read safely is moved aside to "<name>.unreadable" first.
+// file the XML parser cannot read safely, or that does not parse, is moved aside first, to
+// "<name>.unreadable" or, when earlier copies are there, "<name>-2.unreadable" and so on.
 std::unique_ptr<juce::PropertiesFile> openGlobalSettings();
 
 // "tooltip_on": true only when it holds "1"; missing, unreadable or any other value is off.

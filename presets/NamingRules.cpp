@@ -6,6 +6,10 @@
 
 namespace
 {
+    // A save never writes through a linked folder (or over a link), which may lead out of the bank.
+    const char* const linkedPlaceMessage = "That place is reached through a link (a linked folder or file). "
+                                           "Save into one of the bank's own folders.";
+
     juce::String plural (int n, const juce::String& word)
     {
         return juce::String (n) + " " + word + (n == 1 ? "" : "s");
@@ -200,6 +204,12 @@ SaveCheck checkSaveConflicts (const juce::File& loadedFile, juce::int64 loadedTi
 
         const auto target = fileInFolder (loadedFile.getParentDirectory(), fileName);
 
+        if (runsThroughLink (target))
+        {
+            check.message = linkedPlaceMessage;
+            return check;
+        }
+
         if (target.getFullPathName() == loadedFile.getFullPathName())
         {
             check.target = target;
@@ -223,6 +233,12 @@ SaveCheck checkSaveConflicts (const juce::File& loadedFile, juce::int64 loadedTi
     }
 
     const auto target = fileInFolder (folder, fileName);
+
+    if (runsThroughLink (target))
+    {
+        check.message = linkedPlaceMessage;
+        return check;
+    }
 
     if (loadedFile.getFullPathName().isNotEmpty() && target == loadedFile)
     {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the tests need, only those that are missing.
-# Runs as root, or as a user with sudo.
+# Runs as root, or as a user with sudo. llvm-14 brings llvm-symbolizer-14, which the sanitizer
+# runtimes of clang 14 call to name the functions in their reports.
 set -euo pipefail
 
 packages=(
@@ -12,6 +13,7 @@ packages=(
     libgtest-dev googletest fonts-inter
     xvfb xauth
     clang libclang-rt-dev locales
+    llvm-14
 )
 
 missing=()

@@ -122,14 +122,15 @@ TEST (BuiltBundleEngine, HoldRaisesTheReportedLatencyWithinOneTick)
     for (auto [sampleRate, added] : cases)
     {
         auto plugin = loadBuiltPlugin (sampleRate, 256);
-        velkhost::pumpMessages (50);
-        const int before = plugin->latencySamples();
+        // The host hears of the latency set at prepare through its message loop, which a busy
+        // machine may run late: wait for that first report.
+        int elapsed = 0;
+        const int before = waitForLatencyChange (*plugin, 0, 1000, elapsed);
 
         plugin->setParameter (hold, 0.5f);
         auto block = testSignal<float> (256);
         plugin->process (block);
 
-        int elapsed = 0;
         EXPECT_EQ (waitForLatencyChange (*plugin, before, 500, elapsed), before + added) << sampleRate << " Hz";
         EXPECT_LE (elapsed, 100) << sampleRate << " Hz: the latency poll runs every 30 ms";
 

@@ -24,6 +24,11 @@ TEST (BuiltBundle, ListsThirteenParametersInOrderWithDefaultTexts)
         EXPECT_EQ (parameters[i].text, expected[i].second) << "parameter " << i;
     }
     EXPECT_EQ (plugin->bypassParameterIndex(), 0);
+
+    // The one program a host lists, as the VST3 validator checks it, has a name.
+    const auto lists = plugin->programLists();
+    ASSERT_EQ (lists.size(), 1u);
+    EXPECT_EQ (lists[0].programs, std::vector<std::string> { "VELK" }) << "in the list " << lists[0].name;
 }
 
 TEST (BuiltBundle, OffersOnlyMatchingMonoOrStereoLayouts)

@@ -1,7 +1,8 @@
 // Fuzz target: the global settings file with any content, and any text under its
 // "favourites" key (loadFavourites, readTooltipSetting).
-// Properties: nothing crashes or hangs; the list holds no blank entry, no line break and no
-// repeated key; a list saved back loads back the same.
+// Properties: nothing crashes or hangs; a file that cannot be read is kept aside unchanged; the
+// list holds no blank entry, no line break and no repeated key; a list saved back loads back the
+// same.
 #include <juce_data_structures/juce_data_structures.h>
 
 #include "fuzz/FuzzSupport.h"
@@ -33,11 +34,19 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (size > 65536)
         return 0;
 
-    // The bytes as the whole settings file.
+    // The bytes as the whole settings file: read, or kept aside as they were.
     const auto file = globalSettingsOptions().getDefaultFile();
     FUZZ_CHECK (file.getParentDirectory().createDirectory());
+    for (const auto& aside : file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.unreadable"))
+        aside.deleteFile();
     FUZZ_CHECK (file.replaceWithData (data, size));
     readTooltipSetting();
+    if (size > 0 && ! file.exists())
+    {
+        juce::MemoryBlock kept;
+        FUZZ_CHECK (file.withFileExtension ("unreadable").loadFileAsData (kept));
+        FUZZ_CHECK (kept == juce::MemoryBlock (data, size));
+    }
     const auto stored = loadFavourites();
     checkList (stored);
 

@@ -1,7 +1,7 @@
 // Fuzz target: the plug-in state a host hands back (setStateInformation), any bytes.
 // Properties: nothing crashes; every parameter stays finite and in range; the counter moves
-// once per call; the state saved after any restore is accepted again and restores the same
-// settings.
+// once per call; the state saved after any restore holds one PARAM per parameter with its
+// current plain value, and is accepted again and restores the same settings.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
@@ -26,6 +26,34 @@ namespace
         }
         return values;
     }
+
+    // Every PARAM child of the saved state names a parameter, once, with a value equal to its
+    // current plain value; every parameter has one.
+    void checkSavedParameters (const juce::MemoryBlock& saved)
+    {
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        FUZZ_CHECK (xml != nullptr);
+
+        juce::StringArray seen;
+        for (auto* child : xml->getChildIterator())
+        {
+            if (! child->getTagName().equalsIgnoreCase ("PARAM"))
+                continue;
+            const auto id = child->getStringAttribute ("id");
+            auto* parameter = processor->getValueTreeState().getParameter (id);
+            const float current = parameter != nullptr ? parameter->convertFrom0to1 (parameter->getValue()) : 0.0f;
+            const float value = (float) child->getDoubleAttribute ("value");
+            if (parameter == nullptr || seen.contains (id) || ! child->hasAttribute ("value") || value != current)
+            {
+                std::fprintf (stderr, "saved %s, parameter at %g\n", child->toString().toRawUTF8(), (double) current);
+                FUZZ_CHECK (false);
+            }
+            const auto& range = parameter->getNormalisableRange();
+            FUZZ_CHECK (value >= range.start && value <= range.end);
+            seen.add (id);
+        }
+        FUZZ_CHECK (seen.size() == processor->getParameterIDs().size());
+    }
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -49,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     juce::MemoryBlock saved;
     processor->getStateInformation (saved);
     FUZZ_CHECK (saved.getSize() >= 9 && saved.getSize() <= 65536);
+    checkSavedParameters (saved);
 
     processor->setStateInformation (saved.getData(), (int) saved.getSize());
     const auto again = normalisedValues();

@@ -203,6 +203,49 @@ TEST_F (BankTest, SaveConflicts)
         << "a case-only rename beside an existing sibling is refused";
 }
 
+// A linked folder or file inside the bank may lead anywhere: no key resolves through one and no
+// save writes through one.
+TEST_F (BankTest, KeysAndSavesNeverRunThroughALink)
+{
+    const auto outside = testHomeFolder().getChildFile ("Outside");
+    outside.deleteRecursively();
+    ASSERT_TRUE (outside.getChildFile ("Sub").createDirectory());
+    ASSERT_TRUE (outside.getChildFile ("X.VELKPreset").replaceWithText ("x"));
+    ASSERT_TRUE (outside.getChildFile ("Sub/Y.VELKPreset").replaceWithText ("y"));
+    const auto real = preset ("A/Real.VELKPreset");
+    ASSERT_TRUE (outside.createSymbolicLink (root.getChildFile ("Linked"), true));
+    ASSERT_TRUE (outside.createSymbolicLink (root.getChildFile ("A/Deeper"), true));
+    ASSERT_TRUE (outside.getChildFile ("X.VELKPreset").createSymbolicLink (root.getChildFile ("A/Alias.VELKPreset"), true));
+    ASSERT_TRUE (root.getChildFile ("Nowhere").createSymbolicLink (root.getChildFile ("Dangling"), true));
+
+    for (const auto* key : { "Linked/X.VELKPreset", "Linked/Sub/Y.VELKPreset", "Linked/New.VELKPreset",
+                             "A/Deeper/X.VELKPreset", "A/Alias.VELKPreset", "Dangling/Z.VELKPreset", "Linked" })
+        EXPECT_EQ (keyToFile (key), juce::File()) << key;
+    EXPECT_EQ (keyToFile ("A/Real.VELKPreset"), real);
+    EXPECT_EQ (keyToFile ("A/Missing/New.VELKPreset"), root.getChildFile ("A/Missing/New.VELKPreset"))
+        << "a missing folder is no link";
+    EXPECT_FALSE (runsThroughLink (testHomeFolder().getChildFile ("Elsewhere.VELKPreset")));
+
+    const juce::String linkText = "That place is reached through a link (a linked folder or file). "
+                                  "Save into one of the bank's own folders.";
+    const auto linkedFile = root.getChildFile ("Linked/X.VELKPreset");
+    const struct { const char* what; juce::File loaded; bool saveAs; juce::File folder; const char* name; } cases[] = {
+        { "SAVE AS into a linked folder", real, true, root.getChildFile ("Linked"), "New" },
+        { "SAVE AS into a folder below a link", real, true, root.getChildFile ("A/Deeper/Sub"), "New" },
+        { "SAVE AS over a linked file", real, true, root.getChildFile ("A"), "Alias" },
+        { "SAVE of a preset loaded through a link", linkedFile, false, root, "X" },
+        { "SAVE under a new name beside it", linkedFile, false, root, "Other" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto check = checkSaveConflicts (c.loaded, 0, c.folder, c.saveAs, c.name);
+        EXPECT_EQ (check.message, linkText) << c.what;
+        EXPECT_EQ (check.target, juce::File()) << c.what;
+    }
+    EXPECT_EQ (checkSaveConflicts (real, 0, root, false, "Real").target, real) << "a plain SAVE still goes ahead";
+    outside.deleteRecursively();
+}
+
 TEST_F (BankTest, CountsFolderFilesWithoutFollowingLinks)
 {
     EXPECT_EQ (countFolderFiles (root.getChildFile ("Missing")).presets, 0);

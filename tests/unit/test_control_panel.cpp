@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -403,6 +404,51 @@ TEST_F (ControlPanel, ScopeAndLevelsComeFromTheProcessedAudio)
     // The held peak stays while nothing louder arrives: the engine's peak was taken and reset.
     panel.timerCallback (PluginGUI::scopeTimerId);
     EXPECT_NEAR (panel.scope.inLevelDb, 20.0f * std::log10 (0.5f), 0.2f);
+}
+
+// One double block of 1e300 (finite) reaches the float peaks and rings as infinity; then a
+// full-scale signal plays. The readouts and traces stay numbers, and the signal reads 0 dB once
+// the held peak has fallen.
+TEST_F (ControlPanel, AHugeFiniteBlockKeepsTheReadoutsAndTracesNumbers)
+{
+    processor.setProcessingPrecision (juce::AudioProcessor::doublePrecision);
+    processor.prepareToPlay (44100.0, 512);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<double> buffer (2, 512);
+
+    const auto playAndUpdate = [&] (double level)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (c, i, i % 2 == 0 ? level : -level);
+        processor.processBlock (buffer, midi);
+        panel.timerCallback (PluginGUI::scopeTimerId);
+    };
+
+    const auto allFinite = [] (const juce::Array<float>& samples)
+    {
+        return std::all_of (samples.begin(), samples.end(), [] (float s) { return std::isfinite (s); });
+    };
+
+    playAndUpdate (1.0e300);
+    EXPECT_TRUE (std::isfinite (panel.scope.inLevelDb));
+    EXPECT_GT (panel.scope.inLevelDb, 700.0f) << "the loudest level a float peak can tell";
+    EXPECT_EQ (MBitScope::formatLevel (panel.scope.inLevelDb).substring (0, 3), "770");
+
+    panel.inputPeak.timerCallback (0); // the hold has ended
+    panel.outputPeak.timerCallback (0);
+    for (int update = 0; update < 40; ++update)
+    {
+        playAndUpdate (1.0);
+        ASSERT_TRUE (std::isfinite (panel.scope.inLevelDb) && std::isfinite (panel.scope.outLevelDb)) << update;
+        ASSERT_TRUE (allFinite (panel.scope.inSamples) && allFinite (panel.scope.outSamples)) << update;
+        EXPECT_NE (MBitScope::formatLevel (panel.scope.inLevelDb), "inf") << update;
+    }
+    EXPECT_NEAR (panel.scope.inLevelDb, 0.0f, 0.01f);
+    EXPECT_TRUE (std::isfinite (panel.scope.outLevelDb));
+
+    const auto image = render(); // the scope draws from those traces
+    EXPECT_TRUE (image.isValid());
 }
 
 TEST_F (ControlPanel, FullScalePeakReadsZeroDecibels)

@@ -197,6 +197,21 @@ TEST_F (EditorMenu, SetDefaultSizeWritesTheDefaultPreset)
     EXPECT_EQ (processor.loadedPreset.modTime, 1);
 }
 
+// A new instance takes a stored width of 500..2000 only: the width stored, and the one the
+// message names, lie in that range whatever the window's width.
+TEST_F (EditorMenu, SetDefaultSizeStoresAWidthNewInstancesTake)
+{
+    const struct { int window; int stored; } cases[] = { { 486, 500 }, { 499, 500 }, { 500, 500 }, { 2000, 2000 }, { 2100, 2000 } };
+    for (const auto& c : cases)
+    {
+        editor->setBounds (0, 0, c.window, c.window * 540 / 1000); // a narrow display lets a window below 500
+        ASSERT_EQ (editor->getWidth(), c.window);
+        editor->menuItemChosen (11);
+        EXPECT_EQ (editor->messageText, "SIZE - a new instance will open at " + juce::String (c.stored) + " px wide.") << c.window;
+        EXPECT_EQ (defaultPresetWidth(), c.stored) << c.window;
+    }
+}
+
 TEST_F (EditorMenu, MenuOpensBelowItsButtonInsideTheWindow)
 {
     for (int width : { 1000, 1500 })

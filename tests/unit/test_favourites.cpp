@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "presets/BankPaths.h"
 #include "presets/Favourites.h"
 #include "presets/GlobalSettings.h"
@@ -76,6 +78,36 @@ TEST (GlobalSettings, UnreadableFileReadsAsEmpty)
     ASSERT_TRUE (settingsFile().replaceWithText ("<PROPERTIES><VALUE name=\"tooltip_on\" val"));
     EXPECT_FALSE (readTooltipSetting());
     EXPECT_TRUE (loadFavourites().isEmpty());
+}
+
+// A settings file that cannot be read is kept aside before anything writes a fresh one, every
+// such file under its own name.
+TEST (GlobalSettings, EveryUnreadableFileIsKeptAside)
+{
+    const juce::String deep = juce::String ("<PROPERTIES>") + juce::String::repeatedString ("<a>", 70);
+    const juce::String cutShort = "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"favourites\" val=\"Bass/Deep.VELKPreset\"/>"
+                                  "<VALUE name=\"tooltip_on\" val=\"1\"/>";
+    const juce::String notXml = "favourites=Pads/Warm.VELKPreset";
+    const auto star = [] { juce::String message; return toggleFavourite (bankFile ("Lead.VELKPreset"), message); };
+
+    const struct { const char* what; juce::String text; std::function<bool()> write; const char* aside; } cases[] = {
+        { "too deep, then a star", deep, star, "VELK_Globals.unreadable" },
+        { "cut short, then a star", cutShort, star, "VELK_Globals-2.unreadable" },
+        { "not XML, then the tooltip switch", notXml, [] { return writeTooltipSetting (true); }, "VELK_Globals-3.unreadable" },
+        { "cut short, then only a read", cutShort, [] { return loadFavourites().isEmpty(); }, "VELK_Globals-4.unreadable" },
+    };
+
+    ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (settingsFile().replaceWithText (c.text)) << c.what;
+        EXPECT_TRUE (c.write()) << c.what;
+        const auto aside = settingsFile().getSiblingFile (c.aside);
+        EXPECT_EQ (aside.loadFileAsString(), c.text) << c.what << ": expected a copy in " << c.aside;
+    }
+
+    EXPECT_EQ (settingsFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*.unreadable"), 4);
+    EXPECT_EQ (loadFavourites(), juce::StringArray()) << "the last file read as empty and nothing was saved";
 }
 
 TEST (Favourites, LoadSplitsAnyLineEndAndDropsBlanksAndCaseDuplicates)
@@ -241,10 +273,11 @@ TEST (Favourites, ExistingFilesAreSortedAndNeverOutsideTheBank)
     makePreset ("top.VELKPreset");
     presetsRoot().getChildFile ("Folder.VELKPreset").createDirectory();
     testHomeFolder().getChildFile ("Documents/Zentavo/VELK/Outside.VELKPreset").replaceWithText ("x");
+    presetsRoot().getParentDirectory().createSymbolicLink (bankFile ("Linked"), true);
 
     ASSERT_TRUE (saveFavourites ({ "top.VELKPreset", "Bank10/a.VELKPreset", "Missing.VELKPreset",
                                    "Folder.VELKPreset", "../Outside.VELKPreset", "Bank2/Sub/c.VELKPreset",
-                                   "/etc/hostname", "Bank2/b.VELKPreset" }));
+                                   "/etc/hostname", "Bank2/b.VELKPreset", "Linked/Outside.VELKPreset" }));
 
     juce::StringArray relative;
     for (const auto& path : existingFavouriteFiles())

@@ -197,15 +197,67 @@ TEST (ProcessorState, NonFiniteAndMissingValuesTakeDefaults)
     EXPECT_EQ (processor.engine.parameterBlock.input.load(), 0.0f);
 }
 
+// Every PARAM the next saved state holds names a parameter, once, with its current plain value.
+TEST (ProcessorState, TheSavedStateRecordsEveryParameterAsRestored)
+{
+    const struct { const char* what; const char* children; } cases[] = {
+        { "values at the defaults, left out", "<PARAM id=\"zv_velk_input_s\"/><PARAM id=\"zv_velk_bypass_b\"/>" },
+        { "non-finite values", "<PARAM id=\"zv_velk_hold_s\" value=\"nan\"/><PARAM id=\"zv_velk_mix_s\" value=\"-inf\"/>" },
+        { "out of range", "<PARAM id=\"zv_velk_division_s\" value=\"-241894\"/><PARAM id=\"zv_velk_model_s\" value=\"67089\"/>"
+                          "<PARAM id=\"zv_velk_zxchannels_s\" value=\"-118.685\"/><PARAM id=\"zv_velk_holdrate_s\" value=\"1e30\"/>" },
+        { "between steps and text", "<PARAM id=\"zv_velk_bits_s\" value=\"7.4\"/><PARAM id=\"zv_velk_output_s\" value=\"abc\"/>" },
+        { "a parameter twice", "<PARAM id=\"zv_velk_mix_s\" value=\"10\"/><PARAM id=\"zv_velk_mix_s\" value=\"20\"/>" },
+        { "another element bound", "<X id=\"zv_velk_mix_s\" value=\"30\"/><PARAM id=\"zv_velk_input_s\" value=\"3\"/>" },
+        { "PARAMs of no parameter", "<PARAM id=\"zv_velk_gone_s\" value=\"1\"/><param value=\"2\"/><PARAM id=\"\"/>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        PluginProcessor processor;
+        restore (processor, blockOf (stateWith ("", c.children)));
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr) << c.what;
+
+        juce::StringArray seen;
+        for (auto* child : xml->getChildIterator())
+        {
+            if (! child->getTagName().equalsIgnoreCase ("PARAM") && ! child->hasAttribute ("id"))
+                continue;
+            const auto id = child->getStringAttribute ("id");
+            auto* parameter = processor.getValueTreeState().getParameter (id);
+            ASSERT_NE (parameter, nullptr) << c.what << ": a child names no parameter: " << child->toString().toStdString();
+            EXPECT_EQ (child->getTagName(), "PARAM") << c.what << ": " << id;
+            EXPECT_FALSE (seen.contains (id)) << c.what << ": " << id << " saved twice";
+            seen.add (id);
+
+            ASSERT_TRUE (child->hasAttribute ("value")) << c.what << ": " << id << " saved without a value";
+            const auto value = (float) child->getDoubleAttribute ("value");
+            const auto& range = parameter->getNormalisableRange();
+            EXPECT_EQ (value, plain (processor, id)) << c.what << ": " << id;
+            EXPECT_TRUE (value >= range.start && value <= range.end) << c.what << ": " << id << " saved as " << value;
+        }
+        EXPECT_EQ (seen.size(), processor.getParameterIDs().size()) << c.what;
+    }
+
+    PluginProcessor processor;
+    restore (processor, blockOf (stateWith ("", "<PARAM id=\"zv_velk_mix_s\" value=\"10\"/><PARAM id=\"zv_velk_mix_s\" value=\"20\"/>")));
+    EXPECT_NEAR (plain (processor, ParamIDs::mix), 20.0f, 1.0e-4f) << "the last copy of a parameter counts";
+}
+
 TEST (ProcessorState, ResolvesTheLoadedPresetKeyInsideTheBank)
 {
     const auto kick = writePreset ("Drums/Kick.VELKPreset", { { ParamIDs::mix, 10.0f } });
     const auto outside = presetsRoot().getParentDirectory().getChildFile ("x.VELKPreset");
     outside.replaceWithText ("not in the bank");
     bankFile ("Notes.txt").replaceWithText ("not a preset");
+    presetsRoot().getParentDirectory().createSymbolicLink (bankFile ("Linked"), true);
 
     const struct { const char* key; juce::File path; juce::File missing; } cases[] = {
         { "Drums/Kick.VELKPreset", kick, {} },
+        { "Linked/x.VELKPreset", {}, {} },
+        { "Linked/Gone.VELKPreset", {}, {} },
         { "Drums/Gone.VELKPreset", {}, bankFile ("Drums/Gone.VELKPreset") },
         { "../x.VELKPreset", {}, {} },
         { "../Other/x.VELKPreset", {}, {} },

@@ -406,6 +406,32 @@ TEST (PeakHolder, AValueThatIsNotANumberFallsLikeSilence)
     EXPECT_DOUBLE_EQ (f.holder.getValue(), 0.25) << "a later peak is still taken";
 }
 
+// The engine's float peaks may reach infinity for a finite double block: held, fallen and
+// read, the value stays a number, and a later peak is taken as usual.
+TEST (PeakHolder, ValuesBeyondAFloatAreHeldAsTheLargestFloat)
+{
+    constexpr double largest = std::numeric_limits<float>::max();
+    const struct { double pushed; double held; } cases[] = {
+        { std::numeric_limits<double>::infinity(), largest },
+        { 1.0e300, largest },
+        { largest, largest },
+        { 1.0e30, 1.0e30 },
+    };
+    for (const auto& c : cases)
+    {
+        PanelPeakHolder f;
+        f.holder.pushValue (c.pushed);
+        EXPECT_EQ (f.holder.getValue(), c.held) << c.pushed;
+        f.holder.timerCallback (0);
+        for (int i = 0; i < 30; ++i)
+        {
+            f.holder.pushValue (1.0);
+            ASSERT_TRUE (std::isfinite (f.holder.getValue())) << c.pushed << ", update " << i;
+        }
+        EXPECT_DOUBLE_EQ (f.holder.getValue(), 1.0) << c.pushed << ": a full-scale signal reads again after the fall";
+    }
+}
+
 TEST (PeakHolder, TheHoldTimerReleasesTheValue)
 {
     PeakHolder holder;

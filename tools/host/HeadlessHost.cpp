@@ -6,6 +6,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 namespace velkhost
 {
@@ -121,6 +123,43 @@ namespace velkhost
         for (int i = 0; i < numParameters(); ++i)
             result.push_back (parameter (i));
         return result;
+    }
+
+    std::vector<Plugin::ProgramList> Plugin::programLists() const
+    {
+        struct ComponentOf : juce::ExtensionsVisitor
+        {
+            void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+            Steinberg::Vst::IComponent* component = nullptr;
+        } visitor;
+        impl->instance->getExtensions (visitor);
+
+        std::vector<ProgramList> lists;
+        Steinberg::Vst::IUnitInfo* units = nullptr;
+        if (visitor.component == nullptr
+            || visitor.component->queryInterface (Steinberg::Vst::IUnitInfo::iid, (void**) &units) != Steinberg::kResultOk
+            || units == nullptr)
+            return lists;
+
+        const auto text = [] (const Steinberg::Vst::String128 name)
+        {
+            return juce::String (juce::CharPointer_UTF16 ((const juce::CharPointer_UTF16::CharType*) name)).toStdString();
+        };
+        for (Steinberg::int32 i = 0; i < units->getProgramListCount(); ++i)
+        {
+            Steinberg::Vst::ProgramListInfo info {};
+            if (units->getProgramListInfo (i, info) != Steinberg::kResultOk)
+                continue;
+            ProgramList list { text (info.name), {} };
+            for (Steinberg::int32 k = 0; k < info.programCount; ++k)
+            {
+                Steinberg::Vst::String128 name {};
+                list.programs.push_back (units->getProgramName (info.id, k, name) == Steinberg::kResultOk ? text (name) : "");
+            }
+            lists.push_back (list);
+        }
+        units->release();
+        return lists;
     }
 
     int Plugin::bypassParameterIndex() const

@@ -93,6 +93,15 @@ namespace velkhost
 
         int latencySamples() const;
 
+        // The plug-in's VST3 program lists as its unit information gives them to a host: per list
+        // its name and the names of its programs.
+        struct ProgramList
+        {
+            std::string name;
+            std::vector<std::string> programs;
+        };
+        std::vector<ProgramList> programLists() const;
+
         // The host-level state, as a session stores it.
         std::vector<unsigned char> saveState() const;
         void restoreState (const std::vector<unsigned char>& state);
