@@ -62,7 +62,7 @@ void ZVBankBrowser::doRenameFolder (juce::File folder)
     doNewFolder();
 
     // NEW FOLDER refused (a view): nothing to rename into.
-    if (! folderMode)
+    if (view != 0)
         return;
 
     panelFolderPath = folder.getFullPathName();
