@@ -451,7 +451,8 @@ private:
     void showMenuAtPoint (juce::Component& anchor, juce::Point<int> point, std::vector<InlineMenu::Item> items,
                           std::function<void (int)> callback);
     void showTagMenuAt (const juce::File& file, juce::Component& anchor, juce::Point<int> point);
-    static void revealInFileBrowser (const juce::File& item);
+    // Opens the folder of item (item itself when it is a folder) with the editor's opener.
+    void revealInFileBrowser (const juce::File& item);
     static int compareTagCounts (const TagCount& a, const TagCount& b);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZVBankBrowser)

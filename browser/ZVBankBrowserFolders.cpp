@@ -395,7 +395,7 @@ void ZVBankBrowser::moveFolderTo (juce::String path, int index)
 
 juce::var ZVBankBrowser::getDragSourceDescription (const juce::SparseSet<int>& rows)
 {
-    if (rows.size() != 1 || ! juce::isPositiveAndBelow (rows[0], rowFiles.size()))
+    if (rows.size() != 1 || ! juce::isPositiveAndBelow (rows[0], rowFiles.size()) || ! filesHold.allowsDrag())
         return {};
 
     return rowFiles[rows[0]];

@@ -57,7 +57,12 @@ void ZVBankBrowser::showMenuAtPoint (juce::Component& anchor, juce::Point<int> p
 void ZVBankBrowser::revealInFileBrowser (const juce::File& item)
 {
     // A file is shown by opening the folder that holds it: the opener would run the file itself.
-    openWithSystem ((item.isDirectory() ? item : item.getParentDirectory()).getFullPathName());
+    const auto folder = (item.isDirectory() ? item : item.getParentDirectory()).getFullPathName();
+
+    if (auto* editor = findParentComponentOfClass<PluginEditor>(); editor != nullptr && editor->openTarget)
+        editor->openTarget (folder);
+    else
+        openWithSystem (folder);
 }
 
 //==============================================================================
@@ -126,9 +131,9 @@ void ZVBankBrowser::showFileMenu (int row, const juce::MouseEvent& e)
             case fileStartupDefault: browser->saveAsStartupDefault(); break;
             case fileReveal:
                 if (hasRow)
-                    revealInFileBrowser (juce::File (path));
+                    browser->revealInFileBrowser (juce::File (path));
                 else if (targetFolder.isNotEmpty())
-                    revealInFileBrowser (juce::File (targetFolder));
+                    browser->revealInFileBrowser (juce::File (targetFolder));
                 break;
 
             default: break;
@@ -154,8 +159,8 @@ void ZVBankBrowser::showCatMenu (int row, const juce::MouseEvent& e)
 
         showMenuAt (e, std::move (items), [safe] (int id)
         {
-            if (safe != nullptr && id == catReveal)
-                revealInFileBrowser (initPresetsRoot());
+            if (auto* browser = safe.getComponent(); browser != nullptr && id == catReveal)
+                browser->revealInFileBrowser (initPresetsRoot());
         });
         return;
     }
@@ -190,7 +195,7 @@ void ZVBankBrowser::showCatMenu (int row, const juce::MouseEvent& e)
             case catNewFolder: browser->doNewFolder(); break;
             case catRename:    if (isFolder) browser->doRenameFolder (juce::File (folder)); break;
             case catDelete:    if (isFolder) browser->deleteFolder (juce::File (folder)); break;
-            case catReveal:    revealInFileBrowser (isFolder ? juce::File (folder) : presetsRoot()); break;
+            case catReveal:    browser->revealInFileBrowser (isFolder ? juce::File (folder) : presetsRoot()); break;
             default: break;
         }
     });
@@ -204,7 +209,7 @@ void ZVBankBrowser::CatModel::backgroundClicked (const juce::MouseEvent& e)
 
 juce::var ZVBankBrowser::CatModel::getDragSourceDescription (const juce::SparseSet<int>& rows)
 {
-    if (owner == nullptr || rows.size() != 1)
+    if (owner == nullptr || rows.size() != 1 || ! owner->catsHold.allowsDrag())
         return {};
 
     const auto i = rows[0] - 2;
