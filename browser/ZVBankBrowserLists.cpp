@@ -475,6 +475,8 @@ void ZVBankBrowser::forgetPath (const juce::String& presetPath)
 
 bool ZVBankBrowser::isStale (const juce::String& presetPath) const
 {
+    if (staleFiles.empty() && staleFolders.empty())
+        return false;
     if (staleFiles.count (presetPath) != 0)
         return true;
     return std::any_of (staleFolders.begin(), staleFolders.end(),

@@ -160,20 +160,33 @@ void PluginEditor::setShownModified (bool modified)
 
 void PluginEditor::createBarAndBrowser()
 {
-    // The browser (added as a hidden child) and the bar (added and made visible) are created
-    // here once they exist; both stay null until then.
+    // The bar (added and made visible) is created here once it exists; it stays null until then.
+    browser = std::make_unique<ZVBankBrowser> (processor);
+    addChildComponent (*browser);
 }
 
 void PluginEditor::wireBarAndBrowser()
 {
-    // Once they exist: the bar's onNameClicked opens or closes the browser, its onStep steps
-    // through the browser's list; the browser's onPresetLoaded, onPresetRenamed and onMessage
-    // forward to presetLoaded, presetRenamed and showToast (messageMs).
+    // Once the bar exists: its onNameClicked opens or closes the browser, its onStep steps
+    // through the browser's list. Until then a click on the bar's place does the first.
+    if (browser == nullptr)
+        return;
+
+    browser->onPresetLoaded = [this] (const juce::String& name) { presetLoaded (name); };
+    browser->onPresetRenamed = [this] (const juce::String& name) { presetRenamed (name); };
+    browser->onMessage = [this] (const juce::String& text) { showToast (text, messageMs); };
 }
 
-void PluginEditor::browserLoadedName (const juce::String&)
+void PluginEditor::toggleBrowser()
 {
-    // The browser's loadedName is set here once the browser exists.
+    if (browser != nullptr)
+        browser->setOpen (! browser->isVisible());
+}
+
+void PluginEditor::browserLoadedName (const juce::String& name)
+{
+    if (browser != nullptr)
+        browser->loadedName = name;
 }
 
 void PluginEditor::browserStateRestored (const juce::String& name)
@@ -181,8 +194,10 @@ void PluginEditor::browserStateRestored (const juce::String& name)
     if (browser == nullptr)
         return;
     browserLoadedName (name);
-    // Once the browser exists: its save panel is hidden and its rename, metadata and folder
-    // modes are cleared here.
+    browser->savePanel.setVisible (false);
+    browser->renameMode = false;
+    browser->metadataMode = false;
+    browser->folderMode = false;
 }
 
 void PluginEditor::presetLoaded (const juce::String& name)
@@ -282,6 +297,10 @@ int PluginEditor::getControlParameterIndex (juce::Component& component)
 
 void PluginEditor::mouseDown (const juce::MouseEvent& e)
 {
+    // Until the preset bar exists, a click on its place opens and closes the browser.
+    if (bar == nullptr && placeScaled (340.0f, 7.0f, 320.0f, 26.0f).contains (e.getEventRelativeTo (this).getPosition()))
+        toggleBrowser();
+
     if (aboutWindow.showing != 0)
     {
         const auto inAbout = e.getEventRelativeTo (&aboutWindow.link).getPosition();

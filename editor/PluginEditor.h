@@ -223,6 +223,9 @@ private:
     void browserLoadedName (const juce::String& name);
     void browserReloadAfterDefaultSize();
 
+    // Opens the browser when it is hidden, closes it when it is shown.
+    void toggleBrowser();
+
     juce::String shownPresetName { "INIT" };
     bool shownModified = false;
 
