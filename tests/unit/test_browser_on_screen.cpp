@@ -324,3 +324,32 @@ TEST_F (BrowserOnScreen, RenameFromTheMenuAndDeleteIntoTheTrash)
     const auto info = homeTrashFolder().getChildFile ("info/Sub Zero.VELKPreset.trashinfo").loadFileAsString();
     EXPECT_TRUE (info.startsWith ("[Trash Info]\nPath=" + trashInfoPath (renamed.getFullPathName()) + "\nDeletionDate=")) << info;
 }
+
+//==============================================================================
+// The README's pictures: VELK_SNAPSHOT_DIR=docs build/tests/test_browser_on_screen
+// --gtest_filter=BrowserInEditor.WindowAndOpenBrowserPictures writes velk-window.png and
+// velk-browser.png from the editor at its start-up size.
+TEST_F (BrowserInEditor, WindowAndOpenBrowserPictures)
+{
+    writePreset ("Drums/Crunch Box.VELKPreset", "Twelve-bit drum bus glue with a short freeze on the fills.", { "Drums", "Crunch" });
+    writePreset ("Drums/Dusty Kit.VELKPreset", "Old sampler grit for breaks.", { "Drums", "Vintage" });
+    writePreset ("Drums/Loops/Tape Loop.VELKPreset", "HOLD locked to the beat.", { "Loop" });
+    writePreset ("Keys/Lo-Fi Rhodes.VELKPreset", "Soft eight-bit keys.", { "Keys", "Warm" });
+    juce::String ignored;
+    toggleFavourite (bank ("Drums/Crunch Box.VELKPreset"), ignored);
+
+    browser->setOpen (false);
+    editor->setSize (editor->getWidth(), editor->getHeight());
+    const auto window = editor->createComponentSnapshot (editor->getLocalBounds());
+    EXPECT_FALSE (browser->isVisible());
+    keepSnapshotForALook (window, "velk-window.png");
+
+    browser->setOpen (true);
+    showFolder ("Drums");
+    const auto row = browser->rowFiles.indexOf (bank ("Drums/Crunch Box.VELKPreset").getFullPathName());
+    ASSERT_GE (row, 0);
+    browser->files.selectRow (row);
+    browser->describeRow (row);
+    EXPECT_TRUE (browser->isRowStarred (row));
+    keepSnapshotForALook (editor->createComponentSnapshot (editor->getLocalBounds()), "velk-browser.png");
+}
