@@ -696,6 +696,19 @@ TEST_F (BrowserActions, FolderMoveLadder)
         EXPECT_TRUE (isFavourite (bank (c.softAfter)));
     }
 
+    // A destination whose name no favourites key can hold: the stars stay behind, counted.
+    bank ("Odd\\Name").createDirectory();
+    star ("Bass/Deep.VELKPreset");
+    browser->reloadBank();
+    browser->moveFolderTo (bank ("Pads").getFullPathName(), folderIndex ("Odd\\Name"));
+    EXPECT_EQ (last(), "Moved folder \"Pads\" to \"Odd\\Name\", with everything in it. 1 star(s) inside DID NOT FOLLOW:"
+                       " the destination folder's name holds a character the favorites list cannot store. Rename it and star them again.");
+    browser->movePresetTo (bank ("Bass/Deep.VELKPreset").getFullPathName(), folderIndex ("Odd\\Name"));
+    EXPECT_EQ (last(), "Moved \"Deep\" to \"Odd\\Name\". ITS STAR DID NOT FOLLOW: that folder's name holds a character"
+                       " the favorites list cannot store. Rename the folder and star it again.");
+    EXPECT_TRUE (bank ("Odd\\Name/Pads/Soft.VELKPreset").existsAsFile());
+    EXPECT_TRUE (bank ("Odd\\Name/Deep.VELKPreset").existsAsFile());
+
     browser->moveFolderTo (outside.getFullPathName(), folderIndex ("Bass"));
     EXPECT_EQ (last(), "The folder \"Elsewhere\" is gone (renamed, moved or deleted outside VELK). Nothing was moved.");
     EXPECT_TRUE (outside.getChildFile ("x.VELKPreset").existsAsFile());
