@@ -153,6 +153,15 @@ TEST_F (BrowserInEditor, MenusShowTheirEntriesOverTheBrowser)
     editor->menu.chooseItem (5);
     EXPECT_EQ (opened[1], bank ("Bass").getFullPathName());
 
+    // The load entry looks its preset up again when chosen: gone meanwhile, nothing is loaded.
+    browser->showFileMenu (deepRow, rightClickOn (browser->files, deepRow));
+    bank ("Bass/Deep.VELKPreset").moveFileTo (bank ("Deep moved.VELKPreset"));
+    browser->reloadBank();
+    editor->menu.chooseItem (1);
+    EXPECT_EQ (browser->statusText, "That preset moved or vanished; nothing was loaded.");
+    bank ("Deep moved.VELKPreset").moveFileTo (bank ("Bass/Deep.VELKPreset"));
+    browser->reloadBank();
+
     // The TAGS button needs a selected preset.
     browser->files.deselectAllRows();
     browser->showTagsButtonMenu();
