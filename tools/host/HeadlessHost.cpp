@@ -3,6 +3,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace velkhost
 {
@@ -274,6 +277,122 @@ namespace velkhost
         editor.reset();
         pumpMessages (20);
         return report;
+    }
+
+    namespace
+    {
+        class XEditorSession : public EditorSession
+        {
+        public:
+            XEditorSession (juce::Component& editorToUse, Display* displayToUse)
+                : editor (editorToUse), display (displayToUse) {}
+
+            int width() const override { return editor.getWidth(); }
+            int height() const override { return editor.getHeight(); }
+
+            void click (int x, int y) override
+            {
+                const auto p = editor.localPointToGlobal (juce::Point<int> (x, y));
+                XTestFakeMotionEvent (display, -1, p.x, p.y, CurrentTime);
+                XFlush (display);
+                pump (60);
+                XTestFakeButtonEvent (display, 1, True, CurrentTime);
+                XFlush (display);
+                pump (40);
+                XTestFakeButtonEvent (display, 1, False, CurrentTime);
+                XFlush (display);
+                pump (60);
+            }
+
+            void typeText (const std::string& text) override
+            {
+                for (const auto c : text)
+                {
+                    const char name[2] = { c, 0 };
+                    const auto keysym = c == ' ' ? (KeySym) XK_space : XStringToKeysym (name);
+                    const auto code = XKeysymToKeycode (display, keysym);
+                    if (code == 0)
+                        continue;
+                    XTestFakeKeyEvent (display, code, True, CurrentTime);
+                    XTestFakeKeyEvent (display, code, False, CurrentTime);
+                    XFlush (display);
+                    pump (40);
+                }
+            }
+
+            void pump (int milliseconds) override { pumpMessages (milliseconds); }
+
+            std::vector<unsigned int> screenshot() override
+            {
+                const auto origin = editor.getScreenPosition();
+                const int w = editor.getWidth(), h = editor.getHeight();
+                std::vector<unsigned int> pixels ((size_t) (w * h), 0);
+                last = juce::Image (juce::Image::RGB, w, h, true);
+
+                if (auto* image = XGetImage (display, DefaultRootWindow (display), origin.x, origin.y,
+                                             (unsigned int) w, (unsigned int) h, AllPlanes, ZPixmap))
+                {
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x)
+                        {
+                            const auto rgb = (unsigned int) (XGetPixel (image, x, y) & 0xffffff);
+                            pixels[(size_t) (y * w + x)] = rgb;
+                            last.setPixelAt (x, y, juce::Colour (0xff000000u | rgb));
+                        }
+                    XDestroyImage (image);
+                }
+                return pixels;
+            }
+
+            bool saveScreenshot (const std::string& pngPath) override
+            {
+                juce::File file (pngPath);
+                file.deleteFile();
+                juce::FileOutputStream out (file);
+                juce::PNGImageFormat png;
+                return out.openedOk() && last.isValid() && png.writeImageToStream (last, out);
+            }
+
+        private:
+            juce::Component& editor;
+            Display* display;
+            juce::Image last;
+        };
+    }
+
+    bool Plugin::runEditorScript (const std::function<void (EditorSession&)>& script)
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            return false;
+
+        auto* display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return false;
+
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+        bool ran = false;
+        if (XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (impl->instance->createEditorIfNeeded());
+            if (editor != nullptr)
+            {
+                editor->setOpaque (true);
+                editor->addToDesktop (0);
+                editor->setTopLeftPosition (0, 0);
+                editor->setVisible (true);
+                pumpMessages (400);
+
+                XEditorSession session (*editor, display);
+                script (session);
+                ran = true;
+
+                editor.reset();
+                pumpMessages (20);
+            }
+        }
+
+        XCloseDisplay (display);
+        return ran;
     }
 
     std::vector<unsigned char> Plugin::saveProcessorState() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,25 @@ namespace velkhost
         int resizedHeight = 0;
     };
 
+    // A shown editor as a user meets it: the real pointer and keyboard of the X server
+    // (XTest) and the pixels on the screen. Positions are in the editor's pixels.
+    class EditorSession
+    {
+    public:
+        virtual ~EditorSession() = default;
+        virtual int width() const = 0;
+        virtual int height() const = 0;
+        virtual void click (int x, int y) = 0;
+        virtual void typeText (const std::string& lowerCaseAscii) = 0;
+        virtual void pump (int milliseconds) = 0;
+
+        // The editor's area of the screen, 0xRRGGBB per pixel, row by row.
+        virtual std::vector<unsigned int> screenshot() = 0;
+
+        // Writes the last screenshot as a PNG file.
+        virtual bool saveScreenshot (const std::string& pngPath) = 0;
+    };
+
     class Plugin
     {
     public:
@@ -87,6 +107,10 @@ namespace velkhost
         // Opens the editor, shows it for about showMilliseconds (in a window on the X display
         // when DISPLAY is set, else off screen), asks for a resize to 1100 px wide and closes it.
         EditorReport openEditor (int showMilliseconds);
+
+        // Opens the editor in a window on the X display and runs script on it, then closes it.
+        // False (script not run) without a display or an editor.
+        bool runEditorScript (const std::function<void (EditorSession&)>& script);
 
         struct Impl;
 
