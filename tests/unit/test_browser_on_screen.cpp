@@ -303,6 +303,17 @@ TEST_F (BrowserOnScreen, DragAPresetOntoAFolderAndOntoFavorites)
     EXPECT_EQ (browser->statusText, "Moved \"Deep\" to \"Pads\".");
     EXPECT_TRUE (bank ("Pads/Deep.VELKPreset").existsAsFile());
     EXPECT_TRUE (isFavourite (bank ("Pads/Deep.VELKPreset")));
+
+    // A folder row travels too; the bank root's row starts no drag.
+    const auto keysRow = browser->folderIndexOf (bank ("Keys").getFullPathName()) + 2;
+    drag (rowCentre (browser->cats, keysRow), rowCentre (browser->cats, padsRow));
+    EXPECT_EQ (browser->statusText, "Moved folder \"Keys\" to \"Pads\", with everything in it.");
+    EXPECT_TRUE (bank ("Pads/Keys").isDirectory());
+
+    browser->statusText.clear();
+    drag (rowCentre (browser->cats, 2), rowCentre (browser->cats, browser->folderIndexOf (bank ("Bass").getFullPathName()) + 2));
+    EXPECT_TRUE (browser->statusText.isEmpty()) << browser->statusText;
+    EXPECT_TRUE (presetsRoot().isDirectory());
 }
 
 TEST_F (BrowserOnScreen, RenameFromTheMenuAndDeleteIntoTheTrash)
