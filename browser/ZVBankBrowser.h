@@ -452,6 +452,9 @@ private:
     // A preset's name: the file name of path without its extension.
     static juce::String presetNameOf (const juce::String& path);
 
+    // The text in double quotes, as the messages name presets and folders.
+    static juce::String inQuotes (const juce::String& text);
+
     // After the browser rewrote a preset in place: raises the generation (a pass already
     // running saw the old file) and takes the bank's fingerprint as known.
     void noteOwnRewrite();

@@ -11,16 +11,10 @@
 #include "presets/SafeFile.h"
 #include "presets/Trash.h"
 
-
 // RENAME, EDIT DESCRIPTION AND TAGS and DELETE of a preset file already in the bank.
 
 namespace
 {
-    juce::String quoted (const juce::String& text)
-    {
-        return "\"" + text + "\"";
-    }
-
     juce::String viewName (int view)
     {
         return view == 1 ? "Favorites" : "Search";
@@ -111,10 +105,10 @@ void ZVBankBrowser::renamePreset (const RenameState& state)
     {
         if (file.getParentDirectory().isDirectory())
             showMessage (file.isDirectory()
-                             ? "A folder now has the name " + quoted (oldName) + ". The preset file is gone. Nothing was renamed."
-                             : quoted (oldName) + " is gone (moved or deleted outside VELK). Nothing was renamed.");
+                             ? "A folder now has the name " + inQuotes (oldName) + ". The preset file is gone. Nothing was renamed."
+                             : inQuotes (oldName) + " is gone (moved or deleted outside VELK). Nothing was renamed.");
         else
-            showMessage ("The folder that held " + quoted (oldName)
+            showMessage ("The folder that held " + inQuotes (oldName)
                          + " was renamed, moved or deleted outside VELK. VELK does not guess which folder it became."
                            " Nothing was renamed - close this, find the preset in the browser and rename it there.");
         return;
@@ -122,7 +116,7 @@ void ZVBankBrowser::renamePreset (const RenameState& state)
 
     if (changedOnDisk (file, state.modTime))
     {
-        showMessage (quoted (oldName) + " changed on disk since you opened RENAME (another instance, or the Finder)."
+        showMessage (inQuotes (oldName) + " changed on disk since you opened RENAME (another instance, or the Finder)."
                                         " Nothing was renamed - close this and reopen RENAME to work from the current contents.");
         return;
     }
@@ -144,13 +138,13 @@ void ZVBankBrowser::renamePreset (const RenameState& state)
     // another file and is never replaced.
     if (target != file && target.existsAsFile())
     {
-        showMessage (quoted (preset.name) + " already exists there. Nothing was renamed.");
+        showMessage (inQuotes (preset.name) + " already exists there. Nothing was renamed.");
         return;
     }
 
     if (! isInBank (file) || ! renameNoOverwrite (file, target))
     {
-        showMessage ("Could not rename that file to " + quoted (preset.name)
+        showMessage ("Could not rename that file to " + inQuotes (preset.name)
                      + ". Something took that name just now, or the folder refused the write. Nothing was renamed.");
         return;
     }
@@ -233,7 +227,7 @@ void ZVBankBrowser::applyPresetMetadata (juce::String path)
 
     if (path.isEmpty() || ! file.existsAsFile() || ! isInBank (file))
     {
-        showMessage (quoted (name) + " is gone (moved or deleted outside VELK). Nothing was written.");
+        showMessage (inQuotes (name) + " is gone (moved or deleted outside VELK). Nothing was written.");
         return;
     }
 
@@ -255,7 +249,7 @@ void ZVBankBrowser::applyPresetMetadata (juce::String path)
     if (view != 0)
         rebuildViewLater();
 
-    showMessage ("Description and tags updated for " + quoted (name) + ".");
+    showMessage ("Description and tags updated for " + inQuotes (name) + ".");
 }
 
 //==============================================================================
@@ -288,7 +282,7 @@ void ZVBankBrowser::doDelete()
         return;
     }
 
-    confirm ("Delete " + quoted (presetNameOf (path)) + "?", [this, path] { trashPreset (path); });
+    confirm ("Delete " + inQuotes (presetNameOf (path)) + "?", [this, path] { trashPreset (path); });
 }
 
 void ZVBankBrowser::trashPreset (juce::String path)
@@ -297,7 +291,7 @@ void ZVBankBrowser::trashPreset (juce::String path)
 
     if (path.isEmpty() || ! file.existsAsFile() || ! isInBank (file))
     {
-        showMessage (quoted (presetNameOf (path)) + " is already gone (deleted or moved outside VELK). It was NOT moved to the Trash.");
+        showMessage (inQuotes (presetNameOf (path)) + " is already gone (deleted or moved outside VELK). It was NOT moved to the Trash.");
         forgetPath (path);
         reloadBank();
         return;

@@ -14,11 +14,6 @@
 
 namespace
 {
-    juce::String quoted (const juce::String& text)
-    {
-        return "\"" + text + "\"";
-    }
-
     // The item at the path of inner relative to oldFolder, under newFolder.
     juce::File movedPath (const juce::File& inner, const juce::File& oldFolder, const juce::File& newFolder)
     {
@@ -41,7 +36,7 @@ void ZVBankBrowser::doNewFolder()
     panelParentPath = juce::isPositiveAndBelow (selectedFolder, folderPaths.size()) ? folderPaths[selectedFolder]
                                                                                      : juce::String();
 
-    const auto label = selectedFolder == 0 ? juce::String ("the top of the bank") : quoted (folderLabel (selectedFolder));
+    const auto label = selectedFolder == 0 ? juce::String ("the top of the bank") : inQuotes (folderLabel (selectedFolder));
     savePanel.hint = "The new folder goes inside " + label
                    + ". Right-click a folder to create one inside that folder instead.";
 
@@ -121,13 +116,13 @@ void ZVBankBrowser::commitFolderName()
         struct stat unused {};
         if (target != folder && ::lstat (target.getFullPathName().toRawUTF8(), &unused) == 0)
         {
-            showMessage (quoted (name) + " already exists.");
+            showMessage (inQuotes (name) + " already exists.");
             return;
         }
 
         if (! isInBank (folder) || ! renameNoOverwrite (folder, target))
         {
-            showMessage ("Could not rename that folder to " + quoted (name)
+            showMessage ("Could not rename that folder to " + inQuotes (name)
                          + ". Something took that name just now, or the bank refused the write.");
             return;
         }
@@ -149,7 +144,7 @@ void ZVBankBrowser::commitFolderName()
         if (remembered.isNotEmpty() && juce::File (remembered).isAChildOf (folder))
             selectFile (movedPath (juce::File (remembered), folder, target).getFullPathName());
 
-        showMessage ("Folder renamed to " + quoted (name) + "."
+        showMessage ("Folder renamed to " + inQuotes (name) + "."
                      + (favouritesError.isNotEmpty() ? " The stars inside DID NOT FOLLOW: the favorites list could not be saved."
                                                      : ""));
         return;
@@ -157,7 +152,7 @@ void ZVBankBrowser::commitFolderName()
 
     if (target.isDirectory())
     {
-        showMessage ("Folder " + quoted (name) + " already exists.");
+        showMessage ("Folder " + inQuotes (name) + " already exists.");
         return;
     }
 
@@ -171,7 +166,7 @@ void ZVBankBrowser::commitFolderName()
     folderMode = false;
     reloadBank();
     selectTarget();
-    showMessage ("Folder " + quoted (name) + " ready; Save will put presets in it.");
+    showMessage ("Folder " + inQuotes (name) + " ready; Save will put presets in it.");
 }
 
 //==============================================================================
@@ -181,7 +176,7 @@ void ZVBankBrowser::deleteFolder (const juce::File& folder)
 
     if (! folder.isDirectory() || ! isInBank (folder))
     {
-        showMessage ("The folder " + quoted (name) + " is gone (renamed, moved or deleted outside VELK). Nothing was deleted.");
+        showMessage ("The folder " + inQuotes (name) + " is gone (renamed, moved or deleted outside VELK). Nothing was deleted.");
         invalidateFolder (folder.getFullPathName());
         reloadBank();
         return;
@@ -194,7 +189,7 @@ void ZVBankBrowser::deleteFolder (const juce::File& folder)
 
 juce::String ZVBankBrowser::folderTrashQuestion (const juce::String& name, int presets, int others)
 {
-    auto question = "Move the folder " + quoted (name) + " to the Trash?";
+    auto question = "Move the folder " + inQuotes (name) + " to the Trash?";
 
     if (presets + others == 0)
         return question + "\n\nIt is empty.";
@@ -221,7 +216,7 @@ void ZVBankBrowser::trashFolder (juce::String folderPath)
 
     if (! folder.isDirectory() || ! isInBank (folder))
     {
-        showMessage ("The folder " + quoted (name)
+        showMessage ("The folder " + inQuotes (name)
                      + " is gone (renamed, moved or deleted outside VELK). It was NOT moved to the Trash, and no stars were changed.");
         invalidateFolder (folderPath);
         selectParent();
@@ -246,7 +241,7 @@ void ZVBankBrowser::trashFolder (juce::String folderPath)
     selectParent();
     reloadBank();
 
-    showMessage ("Folder " + quoted (name) + " moved to the Trash."
+    showMessage ("Folder " + inQuotes (name) + " moved to the Trash."
                  + (favouritesError.isNotEmpty() ? " Its stars are still listed: the favorites list could not be saved." : ""));
 }
 
@@ -258,7 +253,7 @@ void ZVBankBrowser::movePresetTo (juce::String path, int index)
 
     if (src == juce::File() || ! src.existsAsFile())
     {
-        showMessage (quoted (name) + " is gone (deleted or moved outside VELK). Nothing was moved.");
+        showMessage (inQuotes (name) + " is gone (deleted or moved outside VELK). Nothing was moved.");
         if (src != juce::File())
             forgetPath (src.getFullPathName());
         reloadBank();
@@ -279,11 +274,11 @@ void ZVBankBrowser::movePresetTo (juce::String path, int index)
     }
 
     const juce::File dest (folderPaths[index]);
-    const auto label = index == 0 ? juce::String ("the top of the bank") : quoted (dest.getFileName());
+    const auto label = index == 0 ? juce::String ("the top of the bank") : inQuotes (dest.getFileName());
 
     if (src.getParentDirectory() == dest)
     {
-        showMessage (quoted (name) + " is already in " + label + ".");
+        showMessage (inQuotes (name) + " is already in " + label + ".");
         return;
     }
 
@@ -291,13 +286,13 @@ void ZVBankBrowser::movePresetTo (juce::String path, int index)
 
     if (target.existsAsFile())
     {
-        showMessage (label + " already has a " + quoted (name) + ". Rename one of them first; nothing was moved.");
+        showMessage (label + " already has a " + inQuotes (name) + ". Rename one of them first; nothing was moved.");
         return;
     }
 
     if (! renameNoOverwrite (src, target))
     {
-        showMessage ("Could not move " + quoted (name) + " to " + label
+        showMessage ("Could not move " + inQuotes (name) + " to " + label
                      + ". Something took that name just now, or the folder refused the write. Nothing was moved.");
         return;
     }
@@ -312,7 +307,7 @@ void ZVBankBrowser::movePresetTo (juce::String path, int index)
     reloadBank();
     selectFile (target.getFullPathName());
 
-    showMessage ("Moved " + quoted (name) + " to " + label + "."
+    showMessage ("Moved " + inQuotes (name) + " to " + label + "."
                  + (moved < 0 ? " ITS STAR DID NOT FOLLOW: that folder's name holds a character the favorites list cannot store. Rename the folder and star it again."
                               : "")
                  + (favouritesError.isNotEmpty() ? " ITS STAR DID NOT FOLLOW: the favorites list could not be saved." : ""));
@@ -326,7 +321,7 @@ void ZVBankBrowser::moveFolderTo (juce::String path, int index)
 
     if (src == juce::File() || ! src.isDirectory())
     {
-        showMessage ("The folder " + quoted (name) + " is gone (renamed, moved or deleted outside VELK). Nothing was moved.");
+        showMessage ("The folder " + inQuotes (name) + " is gone (renamed, moved or deleted outside VELK). Nothing was moved.");
         if (src != juce::File())
             invalidateFolder (src.getFullPathName());
         reloadBank();
@@ -341,17 +336,17 @@ void ZVBankBrowser::moveFolderTo (juce::String path, int index)
     }
 
     const juce::File dest (folderPaths[index]);
-    const auto label = index == 0 ? juce::String ("the top of the bank") : quoted (folderLabel (index));
+    const auto label = index == 0 ? juce::String ("the top of the bank") : inQuotes (folderLabel (index));
 
     if (dest == src || dest.isAChildOf (src))
     {
-        showMessage ("Cannot move " + quoted (name) + " inside itself.");
+        showMessage ("Cannot move " + inQuotes (name) + " inside itself.");
         return;
     }
 
     if (src.getParentDirectory() == dest)
     {
-        showMessage (quoted (name) + " is already in " + label + ".");
+        showMessage (inQuotes (name) + " is already in " + label + ".");
         return;
     }
 
@@ -360,13 +355,13 @@ void ZVBankBrowser::moveFolderTo (juce::String path, int index)
 
     if (::lstat (target.getFullPathName().toRawUTF8(), &unused) == 0)
     {
-        showMessage (label + " already has a folder called " + quoted (name) + ". Rename one of them first; nothing was moved.");
+        showMessage (label + " already has a folder called " + inQuotes (name) + ". Rename one of them first; nothing was moved.");
         return;
     }
 
     if (! renameNoOverwrite (src, target))
     {
-        showMessage ("Could not move folder " + quoted (name) + " to " + label
+        showMessage ("Could not move folder " + inQuotes (name) + " to " + label
                      + ". Something took that name just now, or the folder refused the write. Nothing was moved.");
         return;
     }
@@ -381,7 +376,7 @@ void ZVBankBrowser::moveFolderTo (juce::String path, int index)
     selectedFolder = juce::jmax (0, index);
     reloadBank();
 
-    auto message = "Moved folder " + quoted (name) + " to " + label + ", with everything in it.";
+    auto message = "Moved folder " + inQuotes (name) + " to " + label + ", with everything in it.";
 
     if (moved < 0)
         message << " " << -moved << " star(s) inside DID NOT FOLLOW: the destination folder's name holds a character"
@@ -483,6 +478,11 @@ juce::File ZVBankBrowser::bankFileFromText (const juce::String& text)
 
     const juce::File file (text);
     return isInBank (file) ? file : juce::File();
+}
+
+juce::String ZVBankBrowser::inQuotes (const juce::String& text)
+{
+    return "\"" + text + "\"";
 }
 
 juce::String ZVBankBrowser::presetNameOf (const juce::String& path)

@@ -2,6 +2,7 @@
 
 #include "editor/OpenExternally.h"
 #include "editor/PluginEditor.h"
+#include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
 #include "presets/BankPaths.h"
 #include "presets/Favourites.h"
@@ -17,11 +18,6 @@
 
 namespace
 {
-    juce::String quoted (const juce::String& text)
-    {
-        return "\"" + text + "\"";
-    }
-
     constexpr const char* folderDragPrefix = "VELKFOLDER:";
 
     // Items a tag menu lists at most (the tag limit of a preset).
@@ -423,8 +419,8 @@ void ZVBankBrowser::toggleTag (const juce::File& file, const juce::String& tag)
 
     describeRow (files.getSelectedRow());
 
-    const auto name = quoted (presetNameOf (file.getFullPathName()));
-    showMessage (quoted (tag) + (had ? " removed from " : " added to ") + name + ".");
+    const auto name = inQuotes (presetNameOf (file.getFullPathName()));
+    showMessage (inQuotes (tag) + (had ? " removed from " : " added to ") + name + ".");
 }
 
 //==============================================================================
@@ -434,7 +430,7 @@ void ZVBankBrowser::toggleStar (int row)
         return;
 
     const juce::File file (rowFiles[row]);
-    const auto name = quoted (presetNameOf (rowFiles[row]));
+    const auto name = inQuotes (presetNameOf (rowFiles[row]));
 
     juce::String message;
     const bool starred = toggleFavourite (file, message);
@@ -479,7 +475,7 @@ void ZVBankBrowser::handleCatDrop (const juce::String& description, int row)
         }
 
         const auto file = bankFileFromText (description);
-        const auto name = quoted (presetNameOf (description));
+        const auto name = inQuotes (presetNameOf (description));
 
         if (file == juce::File() || ! file.existsAsFile())
         {
@@ -554,7 +550,7 @@ bool CatListBox::isInterestedInDragSource (const SourceDetails& details)
         return false;
 
     const auto text = details.description.toString();
-    return text.endsWith (".VELKPreset") || text.startsWith (folderDragPrefix);
+    return text.endsWith (VelkStrings::presetExtension) || text.startsWith (folderDragPrefix);
 }
 
 void CatListBox::itemDragEnter (const SourceDetails& details)

@@ -148,9 +148,11 @@ TEST_F (BrowserInEditor, MenusShowTheirEntriesOverTheBrowser)
     EXPECT_EQ (page[0].text, "Bass");
     for (const auto& item : page)
     {
-        if (! item.separator && ! item.title)
-            EXPECT_EQ (item.enabled, item.text == "Save here..." || item.text == "Reveal in Finder"
-                                         || item.text == "Save these settings as the startup default") << item.text;
+        if (item.separator || item.title)
+            continue;
+
+        EXPECT_EQ (item.enabled, item.text == "Save here..." || item.text == "Reveal in Finder"
+                                     || item.text == "Save these settings as the startup default") << item.text;
     }
     editor->menu.chooseItem (5);
     EXPECT_EQ (opened[1], bank ("Bass").getFullPathName());
