@@ -127,21 +127,112 @@ juce::String trashInfoDate (std::time_t when)
          + two (local.tm_mday) + "T" + two (local.tm_hour) + ":" + two (local.tm_min) + ":" + two (local.tm_sec);
 }
 
+namespace
+{
+    bool deviceOf (const juce::File& file, dev_t& device)
+    {
+        struct stat info {};
+
+        if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0)
+            return false;
+
+        device = info.st_dev;
+        return true;
+    }
+
+    // The top folder of the file system that holds item: its highest ancestor on the same device.
+    juce::File topFolderOf (const juce::File& item, dev_t device)
+    {
+        auto top = item.getParentDirectory();
+
+        for (auto parent = top.getParentDirectory(); parent != top; parent = top.getParentDirectory())
+        {
+            dev_t parentDevice {};
+
+            if (! deviceOf (parent, parentDevice) || parentDevice != device)
+                break;
+
+            top = parent;
+        }
+
+        return top;
+    }
+
+    // A folder that must be a real folder of ours: created owner-only when missing; false for a
+    // link, a file, or a folder of another user.
+    bool ensureOwnFolder (const juce::File& folder)
+    {
+        const auto path = folder.getFullPathName();
+
+        if (::mkdir (path.toRawUTF8(), 0700) != 0 && errno != EEXIST)
+            return false;
+
+        struct stat info {};
+        return ::lstat (path.toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == ::getuid();
+    }
+
+    // The Trash of the file system under top, as the freedesktop layout has it: $top/.Trash/$uid
+    // when an administrator made $top/.Trash a sticky folder, else $top/.Trash-$uid. An empty
+    // File when neither can be used.
+    juce::File volumeTrashFolder (const juce::File& top)
+    {
+        const auto uid = juce::String ((juce::int64) ::getuid());
+        const auto shared = fileInFolder (top, ".Trash");
+        struct stat info {};
+
+        if (::lstat (shared.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode)
+            && (info.st_mode & S_ISVTX) != 0)
+        {
+            const auto own = fileInFolder (shared, uid);
+
+            if (ensureOwnFolder (own))
+                return own;
+        }
+
+        const auto own = fileInFolder (top, ".Trash-" + uid);
+        return ensureOwnFolder (own) ? own : juce::File();
+    }
+}
+
 juce::File moveToTrash (const juce::File& item)
 {
     const auto source = item.getFullPathName();
+    dev_t itemDevice {};
 
-    if (source.isEmpty() || ! entryExists (item))
+    if (source.isEmpty() || ! deviceOf (item, itemDevice))
         return {};
 
-    const auto trash = homeTrashFolder();
+    auto trash = homeTrashFolder();
+
+    if (! ensureFolder (trash))
+        return {};
+
+    // An item on another file system cannot be renamed into the home Trash: it goes to the
+    // Trash of its own file system, and its Path is written relative to that file system's top.
+    auto infoPath = source;
+    dev_t trashDevice {};
+
+    if (! deviceOf (trash, trashDevice))
+        return {};
+
+    if (trashDevice != itemDevice)
+    {
+        const auto top = topFolderOf (item, itemDevice);
+        trash = volumeTrashFolder (top);
+
+        if (trash == juce::File())
+            return {};
+
+        infoPath = item.getRelativePathFrom (top);
+    }
+
     const auto filesFolder = trash.getChildFile ("files");
     const auto infoFolder = trash.getChildFile ("info");
 
-    if (! ensureFolder (trash) || ! ensureFolder (filesFolder) || ! ensureFolder (infoFolder))
+    if (! ensureFolder (filesFolder) || ! ensureFolder (infoFolder))
         return {};
 
-    const auto infoText = "[Trash Info]\nPath=" + trashInfoPath (source)
+    const auto infoText = "[Trash Info]\nPath=" + trashInfoPath (infoPath)
                         + "\nDeletionDate=" + trashInfoDate (std::time (nullptr)) + "\n";
 
     for (int attempt = 1; attempt <= maxNameAttempts; ++attempt)

@@ -10,14 +10,16 @@
 // The home Trash folder (not created).
 juce::File homeTrashFolder();
 
-// Moves a file or a folder with everything in it into the home Trash under a name not used
-// there yet; its .trashinfo is written first and removed again when the move fails. Returns
-// where the item now lies, or an empty File when nothing was moved (item missing, Trash not
-// writable, or the item on another file system than the Trash).
+// Moves a file or a folder with everything in it into the Trash under a name not used there
+// yet; its .trashinfo is written first and removed again when the move fails. The home Trash
+// takes items of its own file system; an item on another one goes to that file system's Trash
+// ($top/.Trash/$uid when $top/.Trash is a sticky folder, else $top/.Trash-$uid, $top being the
+// file system's top folder), its Path written relative to $top. Returns where the item now
+// lies, or an empty File when nothing was moved (item missing, no usable Trash).
 juce::File moveToTrash (const juce::File& item);
 
-// The Path value of a .trashinfo: the absolute path with every byte outside A-Z a-z 0-9
-// "-_.~/" written as %XX.
+// The Path value of a .trashinfo: the path with every byte outside A-Z a-z 0-9 "-_.~/"
+// written as %XX.
 juce::String trashInfoPath (const juce::String& absolutePath);
 
 // The DeletionDate value of a .trashinfo: local time as YYYY-MM-DDThh:mm:ss.

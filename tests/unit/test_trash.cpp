@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -149,7 +151,7 @@ TEST_F (TrashTest, RefusalsLeaveTheItemAndNoTrashInfo)
     EXPECT_EQ (trash.getChildFile ("info").getNumberOfChildFiles (juce::File::findFiles), 0);
 }
 
-TEST_F (TrashTest, AnItemOnAnotherFileSystemStaysWhereItIs)
+TEST_F (TrashTest, AnItemOnAnotherFileSystemGoesToThatFileSystemsTrash)
 {
     mountPoint = bank.getChildFile ("Mounted");
     ASSERT_TRUE (mountPoint.createDirectory());
@@ -157,11 +159,44 @@ TEST_F (TrashTest, AnItemOnAnotherFileSystemStaysWhereItIs)
     if (! mounted)
         GTEST_SKIP() << "tmpfs cannot be mounted here";
 
-    const auto file = mountPoint.getChildFile ("Far.VELKPreset");
-    ASSERT_TRUE (file.replaceWithText ("far"));
+    const auto uid = juce::String ((int) ::getuid());
+    const auto put = [this] (const juce::String& relative)
+    {
+        const auto file = mountPoint.getChildFile (relative);
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (file.replaceWithText (relative));
+        return file;
+    };
 
-    EXPECT_EQ (moveToTrash (file), juce::File());
-    EXPECT_EQ (file.loadFileAsString(), "far");
-    EXPECT_EQ (trash.getChildFile ("info").getNumberOfChildFiles (juce::File::findFiles), 0);
-    EXPECT_EQ (trash.getChildFile ("files").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    // No shared Trash on the volume: $top/.Trash-$uid, made owner-only; Path relative to $top.
+    const auto far = put ("Sets/Far.VELKPreset");
+    const auto trashed = moveToTrash (far);
+    const auto ownTrash = mountPoint.getChildFile (".Trash-" + uid);
+    ASSERT_EQ (trashed, ownTrash.getChildFile ("files/Far.VELKPreset"));
+    EXPECT_FALSE (far.exists());
+    EXPECT_EQ (trashed.loadFileAsString(), "Sets/Far.VELKPreset");
+    EXPECT_TRUE (ownTrash.getChildFile ("info/Far.VELKPreset.trashinfo").loadFileAsString()
+                     .startsWith ("[Trash Info]\nPath=Sets/Far.VELKPreset\nDeletionDate="));
+    struct stat info {};
+    ASSERT_EQ (::stat (ownTrash.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0700u);
+    EXPECT_FALSE (trash.getChildFile ("files/Far.VELKPreset").exists());
+
+    // A sticky $top/.Trash made by an administrator: $top/.Trash/$uid.
+    const auto shared = mountPoint.getChildFile (".Trash");
+    ASSERT_TRUE (shared.createDirectory());
+    ASSERT_EQ (::chmod (shared.getFullPathName().toRawUTF8(), 01777), 0);
+    EXPECT_EQ (moveToTrash (put ("Near.VELKPreset")), shared.getChildFile (uid + "/files/Near.VELKPreset"));
+
+    // A shared Trash without the sticky bit is not used; a linked own Trash is refused.
+    ASSERT_EQ (::chmod (shared.getFullPathName().toRawUTF8(), 0777), 0);
+    EXPECT_EQ (moveToTrash (put ("Mid.VELKPreset")), ownTrash.getChildFile ("files/Mid.VELKPreset"));
+
+    ASSERT_TRUE (ownTrash.deleteRecursively());
+    ASSERT_TRUE (mountPoint.getChildFile ("elsewhere").createDirectory());
+    ASSERT_EQ (::symlink ("elsewhere", ownTrash.getFullPathName().toRawUTF8()), 0);
+    const auto kept = put ("Kept.VELKPreset");
+    EXPECT_EQ (moveToTrash (kept), juce::File());
+    EXPECT_EQ (kept.loadFileAsString(), "Kept.VELKPreset");
+    EXPECT_EQ (mountPoint.getChildFile ("elsewhere").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
