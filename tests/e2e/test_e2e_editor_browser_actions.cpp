@@ -70,9 +70,9 @@ TEST (BuiltBundleBrowser, DragsRenameFromTheMenuAndDeleteIntoTheTrash)
         const int folderX = 245, presetX = 500;
 
         s.click (500, 20);                      // the bar's place opens the browser
-        s.pump (200);
+        s.pump (400);
         s.click (folderX, rowY (4));            // the folder "Set": First, Second, Third
-        s.pump (100);
+        s.pump (200);
 
         // First onto Favorites: starred, not moved.
         s.drag (presetX, rowY (0), folderX, rowY (0));

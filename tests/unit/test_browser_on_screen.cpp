@@ -247,9 +247,7 @@ namespace
             };
 
             moveTo (from);
-            fakeButton (display, 1, 1, 0);
-            flush (display);
-            pumpMessageQueue (25);
+            fakeButton (display, 1, 1, 0);   // sent with the first step: no pause to pass for a long press
             for (int step = 1; step <= 12; ++step)
                 moveTo (from + (to - from) * step / 12);
             hoverDuringDrag = browser->dropHoverRow;

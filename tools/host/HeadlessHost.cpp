@@ -357,7 +357,10 @@ namespace velkhost
             {
                 constexpr int steps = 12;
                 moveTo (x, y);
-                button (1, true);
+
+                // The first step goes out with the press, so that a slow machine cannot take the
+                // press for a long one (which opens the row's menu) before it sees the move.
+                XTestFakeButtonEvent (display, 1, True, CurrentTime);
                 for (int step = 1; step <= steps; ++step)
                     moveTo (x + (toX - x) * step / steps, y + (toY - y) * step / steps);
                 button (1, false);
