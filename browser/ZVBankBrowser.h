@@ -441,5 +441,33 @@ public:
     static constexpr int tickMs = 250;
 
 private:
+    // Helpers of the file actions, folders and menus (Edit, Folders and Menus files).
+
+    // The item lies below the bank root, also after every linked folder on its way is resolved.
+    static bool isInBank (const juce::File& item);
+
+    // The file an outside text (a drop) names when it is an absolute path inside the bank, else
+    // an empty File.
+    static juce::File bankFileFromText (const juce::String& text);
+
+    // A preset's name: the file name of path without its extension.
+    static juce::String presetNameOf (const juce::String& path);
+
+    // The text in double quotes, as the messages name presets and folders.
+    static juce::String inQuotes (const juce::String& text);
+
+    // After the browser rewrote a preset in place: raises the generation (a pass already
+    // running saw the old file) and takes the bank's fingerprint as known.
+    void noteOwnRewrite();
+
+    void showSavePanelWithFocus (juce::Component& field);
+    static juce::String folderTrashQuestion (const juce::String& name, int presets, int others);
+    void showMenuAtPoint (juce::Component& anchor, juce::Point<int> point, std::vector<InlineMenu::Item> items,
+                          std::function<void (int)> callback);
+    void showTagMenuAt (const juce::File& file, juce::Component& anchor, juce::Point<int> point);
+    // Opens the folder of item (item itself when it is a folder) with the editor's opener.
+    void revealInFileBrowser (const juce::File& item);
+    static int compareTagCounts (const TagCount& a, const TagCount& b);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZVBankBrowser)
 };

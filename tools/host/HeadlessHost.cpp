@@ -392,7 +392,44 @@ namespace velkhost
                 return out.openedOk() && last.isValid() && png.writeImageToStream (last, out);
             }
 
+            void drag (int x, int y, int toX, int toY) override
+            {
+                constexpr int steps = 12;
+                moveTo (x, y);
+
+                // The first step goes out with the press, so that a slow machine cannot take the
+                // press for a long one (which opens the row's menu) before it sees the move.
+                XTestFakeButtonEvent (display, 1, True, CurrentTime);
+                for (int step = 1; step <= steps; ++step)
+                    moveTo (x + (toX - x) * step / steps, y + (toY - y) * step / steps);
+                button (1, false);
+                pump (200);
+            }
+
+            void rightClick (int x, int y) override
+            {
+                moveTo (x, y);
+                button (3, true);
+                button (3, false);
+                pump (60);
+            }
+
         private:
+            void moveTo (int x, int y)
+            {
+                const auto p = editor.localPointToGlobal (juce::Point<int> (x, y));
+                XTestFakeMotionEvent (display, -1, p.x, p.y, CurrentTime);
+                XFlush (display);
+                pump (30);
+            }
+
+            void button (unsigned int which, bool down)
+            {
+                XTestFakeButtonEvent (display, which, down ? True : False, CurrentTime);
+                XFlush (display);
+                pump (40);
+            }
+
             juce::Component& editor;
             Display* display;
             juce::Image last;

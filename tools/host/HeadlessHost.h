@@ -65,6 +65,13 @@ namespace velkhost
 
         // Writes the last screenshot as a PNG file.
         virtual bool saveScreenshot (const std::string& pngPath) = 0;
+
+        // The left button pressed at (x, y), held while the pointer moves to (toX, toY) in
+        // steps, and released there.
+        virtual void drag (int x, int y, int toX, int toY) = 0;
+
+        // A click of the right button at (x, y).
+        virtual void rightClick (int x, int y) = 0;
     };
 
     class Plugin
