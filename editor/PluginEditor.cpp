@@ -135,7 +135,8 @@ PluginEditor::~PluginEditor()
     juce::PopupMenu::dismissAllActiveMenus();
     panel.shellHelpText = nullptr;
     panel.shellToggleTooltips = nullptr;
-    processor.abSlots.names[currentSlot()] = shownPresetName;
+    if (bar != nullptr)
+        processor.abSlots.names[currentSlot()] = bar->presetName;
 }
 
 //==============================================================================
@@ -144,24 +145,35 @@ int PluginEditor::currentSlot() const
     return juce::jlimit (0, 1, processor.abSlots.current);
 }
 
+juce::String PluginEditor::getShownPresetName() const
+{
+    return bar != nullptr ? bar->presetName : juce::String ("INIT");
+}
+
+bool PluginEditor::isShownModified() const
+{
+    return bar != nullptr && bar->modified;
+}
+
 void PluginEditor::setShownPresetName (const juce::String& name)
 {
-    shownPresetName = name;
-    // The preset bar's setPresetName goes here once the bar exists.
+    if (bar != nullptr)
+        bar->setPresetName (name);
 }
 
 void PluginEditor::setShownModified (bool modified)
 {
-    if (modified == shownModified)
-        return;
-    shownModified = modified;
-    // The preset bar's setModified goes here once the bar exists.
+    if (bar != nullptr)
+        bar->setModified (modified);
 }
 
 void PluginEditor::createBarAndBrowser()
 {
-    // The browser (added as a hidden child) and the bar (added and made visible) are created
-    // here once they exist; both stay null until then.
+    browser = std::make_unique<ZVBankBrowser> (processor);
+    addChildComponent (*browser);
+
+    bar = std::make_unique<ZVBankBar> (processor, *browser);
+    addAndMakeVisible (*bar);
 }
 
 void PluginEditor::wireBarAndBrowser()
@@ -224,7 +236,7 @@ void PluginEditor::takeParameterSnapshot()
 
 void PluginEditor::updateModifiedMark()
 {
-    if (snapshot.empty())
+    if (bar == nullptr || snapshot.empty())
         return;
 
     bool modified = false;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "browser/ZVBankBar.h"
 #include "browser/ZVBankBrowser.h"
 #include "editor/InlineMenu.h"
 #include "editor/PluginGUI.h"
@@ -67,9 +68,10 @@ public:
     void presetLoaded (const juce::String& name);
     void presetRenamed (const juce::String& name);
 
-    // The preset name and the modified mark that the preset bar shows.
-    const juce::String& getShownPresetName() const noexcept { return shownPresetName; }
-    bool isShownModified() const noexcept { return shownModified; }
+    // The preset name and the modified mark that the preset bar shows ("INIT" and false
+    // without a bar).
+    juce::String getShownPresetName() const;
+    bool isShownModified() const;
 
     // The pixel rectangle of a design rectangle (x, y, w, h) at the current size.
     juce::Rectangle<int> placeScaled (float x, float y, float w, float h) const;
@@ -180,9 +182,8 @@ public:
     // through the browser* functions below).
     std::unique_ptr<ZVBankBrowser> browser;
 
-    // The preset bar (ZVBankBar) slots in here; null until it is built. Until then the editor
-    // keeps the name and mark the bar would show in shownPresetName and shownModified.
-    std::unique_ptr<juce::Component> bar;
+    // The preset bar: the loaded name, the modified mark, the arrows that step the browser.
+    std::unique_ptr<ZVBankBar> bar;
 
     InlineMenu menu;
     std::map<juce::String, float> snapshot;
@@ -222,9 +223,6 @@ private:
     void browserStateRestored (const juce::String& name);
     void browserLoadedName (const juce::String& name);
     void browserReloadAfterDefaultSize();
-
-    juce::String shownPresetName { "INIT" };
-    bool shownModified = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };
