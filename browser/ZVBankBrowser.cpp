@@ -6,12 +6,41 @@
 ZVBankBrowser::ZVBankBrowser (PluginProcessor& processorToUse)
     : processor (processorToUse)
 {
+    cats.setModel (&catModel);
+    files.setModel (this);
 }
 
 ZVBankBrowser::~ZVBankBrowser()
 {
     fingerprintThread.stopThread (scanStopTimeoutMs);
+    cats.setModel (nullptr);
+    files.setModel (nullptr);
 }
+
+void ZVBankBrowser::setOpen (bool open)
+{
+    setVisible (open);
+}
+
+void ZVBankBrowser::showMessage (const juce::String& text)
+{
+    if (onMessage)
+        onMessage (text);
+}
+
+juce::String ZVBankBrowser::readFailMessage (const juce::String&, const juce::String&) const
+{
+    return {};
+}
+
+bool ZVBankBrowser::selectFile (const juce::String&)
+{
+    return false;
+}
+
+void ZVBankBrowser::revealLoadedPreset() {}
+
+void ZVBankBrowser::updateOutsideCatcher() {}
 
 bool ZVBankBrowser::startBankScan()
 {
@@ -23,25 +52,58 @@ bool ZVBankBrowser::startBankScan()
     return fingerprintThread.startThread();
 }
 
-void ZVBankBrowser::onIndexReady (juce::uint64 fingerprint, BankIndexPtr index, int generation)
+bool ZVBankBrowser::isPanelOpen() const
 {
-    if (index != nullptr)
-    {
-        bankIndex = std::move (index);
+    return savePanel.isVisible() || warningPanel.isVisible();
+}
 
-        // No stale note was made while this scan ran: the index already shows every change.
-        if (generation == indexGeneration)
-        {
-            staleFiles.clear();
-            staleFolders.clear();
-        }
-    }
+juce::Rectangle<int> ZVBankBrowser::helpStripArea() const
+{
+    return {};
+}
 
-    if (isVisible() && fingerprint != lastFingerprint)
-        lastFingerprint = fingerprint;
+juce::String ZVBankBrowser::stripText() const
+{
+    return {};
+}
 
-    if (onIndexInstalled)
-        onIndexInstalled (fingerprint, generation);
+void ZVBankBrowser::visibilityChanged() {}
+
+void ZVBankBrowser::parentHierarchyChanged() {}
+
+void ZVBankBrowser::paint (juce::Graphics&) {}
+
+bool ZVBankBrowser::keyPressed (const juce::KeyPress& key)
+{
+    return handleKey (key, nullptr);
+}
+
+void ZVBankBrowser::resized() {}
+
+void ZVBankBrowser::parentSizeChanged() {}
+
+void ZVBankBrowser::timerCallback() {}
+
+//==============================================================================
+ZVBankBrowser::OutsideCatcher::OutsideCatcher (ZVBankBrowser& ownerToUse)
+    : owner (ownerToUse)
+{
+}
+
+void ZVBankBrowser::OutsideCatcher::mouseDown (const juce::MouseEvent&) {}
+
+void ZVBankBrowser::OutsideCatcher::visibilityChanged() {}
+
+bool ZVBankBrowser::OutsideCatcher::hitTest (int, int)
+{
+    return false;
+}
+
+void ZVBankBrowser::OutsideCatcher::timerCallback() {}
+
+bool ZVBankBrowser::OutsideCatcher::guardRunning (juce::uint32) const
+{
+    return false;
 }
 
 //==============================================================================
