@@ -178,14 +178,18 @@ void PluginEditor::createBarAndBrowser()
 
 void PluginEditor::wireBarAndBrowser()
 {
-    // Once they exist: the bar's onNameClicked opens or closes the browser, its onStep steps
-    // through the browser's list; the browser's onPresetLoaded, onPresetRenamed and onMessage
-    // forward to presetLoaded, presetRenamed and showToast (messageMs).
+    bar->onNameClicked = [this] { browser->setOpen (! browser->isVisible()); };
+    bar->onStep = [this] (int direction) { browser->stepPreset (direction); };
+
+    browser->onPresetLoaded = [this] (const juce::String& name) { presetLoaded (name); };
+    browser->onPresetRenamed = [this] (const juce::String& name) { presetRenamed (name); };
+    browser->onMessage = [this] (const juce::String& text) { showToast (text, messageMs); };
 }
 
-void PluginEditor::browserLoadedName (const juce::String&)
+void PluginEditor::browserLoadedName (const juce::String& name)
 {
-    // The browser's loadedName is set here once the browser exists.
+    if (browser != nullptr)
+        browser->loadedName = name;
 }
 
 void PluginEditor::browserStateRestored (const juce::String& name)
@@ -193,8 +197,10 @@ void PluginEditor::browserStateRestored (const juce::String& name)
     if (browser == nullptr)
         return;
     browserLoadedName (name);
-    // Once the browser exists: its save panel is hidden and its rename, metadata and folder
-    // modes are cleared here.
+    browser->savePanel.setVisible (false);
+    browser->renameMode = false;
+    browser->metadataMode = false;
+    browser->folderMode = false;
 }
 
 void PluginEditor::presetLoaded (const juce::String& name)
