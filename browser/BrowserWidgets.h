@@ -30,8 +30,14 @@ public:
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
 
-    // Whether the left click of a release belongs to a press whose hold already fired.
+    // Whether a left click belongs to a press whose hold already fired (the list reports the
+    // release of a long press as a click; it must not load).
     bool isReleaseOfFiredHold (const juce::MouseEvent& e) const;
+
+    // False while a press is held and armed, and for the rest of a press whose hold fired: a
+    // jitter of up to 6 pixels starts no drag, and a drag never starts under an open menu.
+    // The lists' drag descriptions are empty while this is false.
+    bool allowsDrag() const;
 
     std::function<void (const juce::MouseEvent&)> callback;
     std::optional<juce::MouseEvent> pressEvent;     // the press being held
@@ -44,6 +50,8 @@ public:
 
 private:
     void timerCallback() override;
+
+    bool pressDown = false;   // between this listener's mouseDown and mouseUp
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HoldToMenu)
 };

@@ -165,13 +165,27 @@ public:
 
         void run() override;
 
+        // Starts a pass (the browser's startBankScan); false while one runs.
+        bool startPass();
+
+        // Asks a running pass to stop and waits up to timeoutMs. When the pass has ended the
+        // thread object is deleted; otherwise (a pass stuck in a system call) it is left to
+        // delete itself once its pass ends, so that it is never killed. Message thread.
+        static void stopAndDelete (FingerprintThread* thread, int timeoutMs);
+
         ZVBankBrowser& owner;
         BankIndexPtr index;   // the previous index, set by the browser before each start
         int generation = 0;   // set by the browser before each start
 
     private:
+        void runPass();
+
         // Made on the message thread with the browser, copied into each hand-over.
         juce::Component::SafePointer<ZVBankBrowser> ownerReference;
+
+        juce::CriticalSection endLock;   // guards passEnded and abandoned
+        bool passEnded = true;
+        bool abandoned = false;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FingerprintThread)
     };
@@ -274,8 +288,13 @@ public:
     void updateHoverHelp();
     static juce::String descriptionSuffix (const juce::StringArray& tags, const juce::String& description);
 
-    // The help text of the control under the mouse (empty when none).
-    juce::String componentHelpText();
+    // The hover text of the component under the mouse (position in its coordinates): a
+    // preset row's name and description, else the control's help; empty when none.
+    juce::String helpTextFor (juce::Component* under, juce::Point<int> positionInUnder);
+
+    // A preset row's name with its tags and description: from the bank index when its entry
+    // has the file's time, else from descriptionCache, else read (and cached).
+    juce::String rowHoverText (int row);
 
     //==============================================================================
     // Load, save, start-up Default and stepping (ZVBankBrowserLoadSave.cpp).
@@ -399,9 +418,11 @@ public:
     bool folderSideActive = false;                  // the folder list was used last
     int dropHoverRow = -1;                          // folder row under a drag
     juce::uint64 lastFingerprint = 0;               // of the last reload or installed index
-    FingerprintThread fingerprintThread { *this };
+    // The scan thread lives on the heap: a pass stuck in a system call when the browser goes
+    // away outlives it and frees itself (FingerprintThread::stopAndDelete).
+    FingerprintThread& fingerprintThread { *new FingerprintThread (*this) };
 
-    // How long the destructor waits for a running pass before it gives up on it.
+    // How long the destructor waits for a running pass before it leaves it to end alone.
     static constexpr int scanStopTimeoutMs = 4000;
 
     // How long a message of showMessage stays in the strip, and the timer's period.
