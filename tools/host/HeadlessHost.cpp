@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace velkhost
 {
@@ -274,6 +275,101 @@ namespace velkhost
         editor.reset();
         pumpMessages (20);
         return report;
+    }
+
+    //==============================================================================
+    struct EditorWindow::Impl
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        ::Display* display = nullptr;   // our own connection for the fake events
+
+        ~Impl()
+        {
+            editor.reset();
+            pumpMessages (50);
+            if (display != nullptr)
+                XCloseDisplay (display);
+        }
+
+        void settle (int milliseconds = 120)
+        {
+            XFlush (display);
+            pumpMessages (milliseconds);
+        }
+
+        void key (const char* keysym, bool down)
+        {
+            const auto code = XKeysymToKeycode (display, XStringToKeysym (keysym));
+            XTestFakeKeyEvent (display, code, down ? True : False, CurrentTime);
+        }
+    };
+
+    EditorWindow::EditorWindow (std::unique_ptr<Impl> i) : impl (std::move (i)) {}
+    EditorWindow::~EditorWindow() = default;
+
+    int EditorWindow::width() const { return impl->editor->getWidth(); }
+    int EditorWindow::height() const { return impl->editor->getHeight(); }
+
+    void EditorWindow::click (int x, int y)
+    {
+        const auto at = impl->editor->localPointToGlobal (juce::Point<int> (x, y));
+        XTestFakeMotionEvent (impl->display, -1, at.x, at.y, CurrentTime);
+        impl->settle (60);
+        XTestFakeButtonEvent (impl->display, 1, True, CurrentTime);
+        impl->settle (30);
+        XTestFakeButtonEvent (impl->display, 1, False, CurrentTime);
+        impl->settle();
+    }
+
+    void EditorWindow::pressKey (const std::string& keysym, bool control, bool shift)
+    {
+        if (control)
+            impl->key ("Control_L", true);
+        if (shift)
+            impl->key ("Shift_L", true);
+        impl->key (keysym.c_str(), true);
+        impl->key (keysym.c_str(), false);
+        if (shift)
+            impl->key ("Shift_L", false);
+        if (control)
+            impl->key ("Control_L", false);
+        impl->settle();
+    }
+
+    void EditorWindow::type (const std::string& text)
+    {
+        for (auto c : text)
+        {
+            const bool upper = c >= 'A' && c <= 'Z';
+            const std::string keysym = c == ' ' ? std::string ("space")
+                                     : std::string (1, upper ? (char) (c - 'A' + 'a') : c);
+            pressKey (keysym, false, upper);
+        }
+    }
+
+    std::unique_ptr<EditorWindow> Plugin::showEditorWindow()
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            return nullptr;
+
+        auto impl = std::make_unique<EditorWindow::Impl>();
+        impl->display = XOpenDisplay (nullptr);
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+        if (impl->display == nullptr
+            || ! XTestQueryExtension (impl->display, &eventBase, &errorBase, &major, &minor))
+            return nullptr;
+
+        impl->editor.reset (this->impl->instance->createEditorIfNeeded());
+        if (impl->editor == nullptr)
+            return nullptr;
+
+        impl->editor->setOpaque (true);
+        impl->editor->setTopLeftPosition (0, 0);
+        impl->editor->addToDesktop (0);
+        impl->editor->setVisible (true);
+        impl->editor->toFront (true);
+        impl->settle (400);
+        return std::unique_ptr<EditorWindow> (new EditorWindow (std::move (impl)));
     }
 
     std::vector<unsigned char> Plugin::saveProcessorState() const

@@ -47,6 +47,37 @@ namespace velkhost
         int resizedHeight = 0;
     };
 
+    class Plugin;
+
+    // The plug-in's editor in a window of its own on the X display, driven by real pointer and
+    // key events (the XTEST extension) as a user at the screen drives it. Positions are in the
+    // editor's pixels. Message thread; each action lets the messages run for a little while.
+    class EditorWindow
+    {
+    public:
+        ~EditorWindow();
+
+        int width() const;
+        int height() const;
+
+        // Moves the pointer to (x, y) and clicks the left button.
+        void click (int x, int y);
+
+        // Presses and releases a key given by its X keysym name ("Return", "Down", "s"), with
+        // Control and Shift held as asked.
+        void pressKey (const std::string& keysym, bool control = false, bool shift = false);
+
+        // Types ASCII text key by key (letters, digits and blanks).
+        void type (const std::string& text);
+
+        struct Impl;
+
+    private:
+        friend class Plugin;
+        explicit EditorWindow (std::unique_ptr<Impl>);
+        std::unique_ptr<Impl> impl;
+    };
+
     class Plugin
     {
     public:
@@ -87,6 +118,10 @@ namespace velkhost
         // Opens the editor, shows it for about showMilliseconds (in a window on the X display
         // when DISPLAY is set, else off screen), asks for a resize to 1100 px wide and closes it.
         EditorReport openEditor (int showMilliseconds);
+
+        // Shows the editor in a window at the top-left of the X display; null without a display,
+        // without the XTEST extension or without an editor. Close it before the plug-in goes.
+        std::unique_ptr<EditorWindow> showEditorWindow();
 
         struct Impl;
 
