@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -282,6 +284,7 @@ namespace velkhost
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor;
         ::Display* display = nullptr;   // our own connection for the fake events
+        int settleMs = 120;
 
         ~Impl()
         {
@@ -291,7 +294,9 @@ namespace velkhost
                 XCloseDisplay (display);
         }
 
-        void settle (int milliseconds = 120)
+        void settle() { settle (settleMs); }
+
+        void settle (int milliseconds)
         {
             XFlush (display);
             pumpMessages (milliseconds);
@@ -307,6 +312,8 @@ namespace velkhost
     EditorWindow::EditorWindow (std::unique_ptr<Impl> i) : impl (std::move (i)) {}
     EditorWindow::~EditorWindow() = default;
 
+    void EditorWindow::setSettleMilliseconds (int milliseconds) { impl->settleMs = milliseconds; }
+
     int EditorWindow::width() const { return impl->editor->getWidth(); }
     int EditorWindow::height() const { return impl->editor->getHeight(); }
 
@@ -314,9 +321,9 @@ namespace velkhost
     {
         const auto at = impl->editor->localPointToGlobal (juce::Point<int> (x, y));
         XTestFakeMotionEvent (impl->display, -1, at.x, at.y, CurrentTime);
-        impl->settle (60);
+        impl->settle (std::min (60, impl->settleMs));
         XTestFakeButtonEvent (impl->display, 1, True, CurrentTime);
-        impl->settle (30);
+        impl->settle (std::min (30, impl->settleMs));
         XTestFakeButtonEvent (impl->display, 1, False, CurrentTime);
         impl->settle();
     }

@@ -70,6 +70,9 @@ namespace velkhost
         // Types ASCII text key by key (letters, digits and blanks).
         void type (const std::string& text);
 
+        // How long each action lets the messages run afterwards (120 ms unless set).
+        void setSettleMilliseconds (int milliseconds);
+
         struct Impl;
 
     private:
