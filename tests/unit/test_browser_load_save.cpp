@@ -294,6 +294,13 @@ TEST_F (BrowserLoadSave, SaveAndSaveAsRefuseOrWriteWithTheirMessages)
           [this] { EXPECT_FALSE (file ("CON").exists()); EXPECT_TRUE (loadedCalls.isEmpty()); } },
         { "SAVE AS a/b", [this] { browser.doSave (true); commit (true, "a/b"); }, rule ("a/b"), true,
           [this] { EXPECT_FALSE (root.getChildFile ("a").exists()); } },
+        { "SAVE AS a name beginning with ~", [this] { showFolder ("Keys"); browser.doSave (true); commit (true, "~mine"); },
+          "Saved ~mine", false,
+          [this] {
+              EXPECT_TRUE (juce::File (root.getChildFile ("Keys").getFullPathName() + "/~mine.VELKPreset").existsAsFile())
+                  << "it stays in the folder";
+              EXPECT_EQ (loadedPath().getParentDirectory(), root.getChildFile ("Keys"));
+          } },
         { "SAVE AS a taken name",
           [this] { showFolder ("Keys"); browser.doSave (true); commit (true, "Taken"); },
           "\"Taken\" is taken here. Pick another name, or rename the other one first.", true, unchanged ("Keys/Taken") },
