@@ -95,6 +95,7 @@ ZVBankBrowser::ZVBankBrowser (PluginProcessor& processorToUse)
         button->setColour (juce::TextButton::textColourOnId, p.accent);
         addAndMakeVisible (*button);
     }
+    favouritesOnlyButton.setColour (juce::ComboBox::outlineColourId, p.outline);
     favouritesOnlyButton.setLookAndFeel (&starLaf);
     favouritesOnlyButton.setClickingTogglesState (true);
 

@@ -70,7 +70,12 @@ public:
         void paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool rowIsSelected) override;
         void listBoxItemClicked (int row, const juce::MouseEvent& e) override;
         void backgroundClicked (const juce::MouseEvent& e) override;
+        // Empty while owner->catsHold.allowsDrag() is false (a held press starts no drag).
         juce::var getDragSourceDescription (const juce::SparseSet<int>& rows) override;
+
+        // The text of a row as it is drawn, glyph included ("★  Favorites (3)"); empty for
+        // a row outside the list.
+        juce::String rowText (int row) const;
 
         ZVBankBrowser* owner = nullptr;
     };
@@ -259,6 +264,10 @@ public:
     juce::String folderLabel (int index) const;
     juce::String statusLine() const;
 
+    // The folder a preset row shows at its right outside the folder view ("root", or the
+    // folder below the root with " · " between its parts); empty in the folder view.
+    juce::String rowFolderText (int row) const;
+
     // The browser's callbacks of the lists, the star filter and the long presses.
     void filesSelectionChanged (int row);
     void catsSelectionChanged (int row);
@@ -330,6 +339,7 @@ public:
     void trashFolder (juce::String folder);
     void movePresetTo (juce::String path, int index);
     void moveFolderTo (juce::String path, int index);
+    // Empty while filesHold.allowsDrag() is false (a held press starts no drag).
     juce::var getDragSourceDescription (const juce::SparseSet<int>& rows) override;
 
     // Installs a hand-over of the scan (the posted call makes it). A null index (no bank root)

@@ -140,12 +140,8 @@ void ZVBankBrowser::paintListBoxItem (int row, juce::Graphics& g, int width, int
     const auto r = juce::roundToInt (h * 0.2f);
     auto room = juce::jmax (0, width - r - x);
 
-    if (view != 0 && ! folderPaths.isEmpty())
+    if (const auto text = rowFolderText (row); text.isNotEmpty())
     {
-        const auto parent = path.upToLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
-        const auto relative = relativeToRoot (parent, folderPaths[0]);
-        const auto text = relative.isEmpty() ? juce::String ("root") : dottedFolder (relative);
-
         const auto font = makeFont (h * 0.5f, false);
         const auto fw = juce::jmin (room / 2, juce::roundToInt (font.getStringWidthFloat (text)) + juce::roundToInt (h * 0.4f));
         g.setFont (font);
@@ -157,6 +153,16 @@ void ZVBankBrowser::paintListBoxItem (int row, juce::Graphics& g, int width, int
     g.setFont (makeFont (h * 0.6f, false));
     g.setColour (p.textPrimary);
     g.drawText (nameOfPath (path), x, 0, room, height, juce::Justification::centredLeft, true);
+}
+
+juce::String ZVBankBrowser::rowFolderText (int row) const
+{
+    if (view == 0 || folderPaths.isEmpty() || ! juce::isPositiveAndBelow (row, rowFiles.size()))
+        return {};
+
+    const auto parent = rowFiles[row].upToLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
+    const auto relative = relativeToRoot (parent, folderPaths[0]);
+    return relative.isEmpty() ? juce::String ("root") : dottedFolder (relative);
 }
 
 void ZVBankBrowser::listBoxItemClicked (int row, const juce::MouseEvent& e)
@@ -218,39 +224,39 @@ void ZVBankBrowser::CatModel::paintListBoxItem (int row, juce::Graphics& g, int 
 
     // Rows 0 and 1 lead with a glyph the embedded typeface lacks: drawn as a path in a square
     // as high as the text, the rest of the text after it.
-    const auto glyphSide = h * 0.6f;
-    const auto glyphBox = juce::Rectangle<float> ((float) x0, (h - glyphSide) * 0.5f, glyphSide, glyphSide);
-    const auto drawWithGlyph = [&] (const juce::Path& glyph, const juce::String& rest)
+    const auto text = rowText (row);
+    if (row <= 1)
     {
-        g.fillPath (glyph);
+        const auto glyphSide = h * 0.6f;
+        const auto glyphBox = juce::Rectangle<float> ((float) x0, (h - glyphSide) * 0.5f, glyphSide, glyphSide);
+        g.setColour (row == 0 || owner->view == 2 ? p.accent : p.textSecondary);
+        g.fillPath (row == 0 ? makeStarPath (glyphBox.expanded (glyphSide * 0.2f)) : makeSearchGlyphPath (glyphBox));
+
         const auto textX = x0 + juce::roundToInt (glyphSide);
-        g.drawText (rest, textX, 0, juce::jmax (0, width - textX - r), height, juce::Justification::centredLeft, true);
-    };
-
-    if (row == 0)
-    {
-        g.setColour (p.accent);
-        drawWithGlyph (makeStarPath (glyphBox.expanded (glyphSide * 0.2f)),
-                       "  Favorites (" + juce::String (owner->favouriteKeys.size()) + ")");
+        g.drawText (text.substring (1), textX, 0, juce::jmax (0, width - textX - r), height,
+                    juce::Justification::centredLeft, true);
         return;
     }
 
-    if (row == 1)
-    {
-        const auto searching = owner->view == 2;
-        g.setColour (searching ? p.accent : p.textSecondary);
-        drawWithGlyph (makeSearchGlyphPath (glyphBox),
-                       searching ? "  Search (" + juce::String (owner->matchCount) + ")"
-                                 : juce::String ("  Search (type above)"));
-        return;
-    }
-
-    const auto i = row - 2;
-    const auto x = x0 + owner->folderDepth (i) * step;
-    const auto text = i == 0 ? juce::String ("All / root")
-                             : owner->folderPaths[i].fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
+    const auto x = x0 + owner->folderDepth (row - 2) * step;
     g.setColour (rowIsSelected ? p.textPrimary : p.textSecondary);
     g.drawText (text, x, 0, juce::jmax (0, width - x - r), height, juce::Justification::centredLeft, true);
+}
+
+juce::String ZVBankBrowser::CatModel::rowText (int row) const
+{
+    if (owner == nullptr || row < 0 || row >= owner->folderPaths.size() + 2)
+        return {};
+
+    if (row == 0)
+        return BrowserGlyphs::star() + "  Favorites (" + juce::String (owner->favouriteKeys.size()) + ")";
+    if (row == 1)
+        return BrowserGlyphs::searchGlyph()
+               + (owner->view == 2 ? "  Search (" + juce::String (owner->matchCount) + ")"
+                                   : juce::String ("  Search (type above)"));
+    if (row == 2)
+        return "All / root";
+    return owner->folderPaths[row - 2].fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
 }
 
 void ZVBankBrowser::CatModel::listBoxItemClicked (int row, const juce::MouseEvent& e)
@@ -475,6 +481,8 @@ void ZVBankBrowser::forgetPath (const juce::String& presetPath)
 
 bool ZVBankBrowser::isStale (const juce::String& presetPath) const
 {
+    if (staleFiles.empty() && staleFolders.empty())
+        return false;
     if (staleFiles.count (presetPath) != 0)
         return true;
     return std::any_of (staleFolders.begin(), staleFolders.end(),

@@ -178,12 +178,18 @@ void PluginEditor::createBarAndBrowser()
 
 void PluginEditor::wireBarAndBrowser()
 {
-    bar->onNameClicked = [this] { browser->setOpen (! browser->isVisible()); };
+    bar->onNameClicked = [this] { toggleBrowser(); };
     bar->onStep = [this] (int direction) { browser->stepPreset (direction); };
 
     browser->onPresetLoaded = [this] (const juce::String& name) { presetLoaded (name); };
     browser->onPresetRenamed = [this] (const juce::String& name) { presetRenamed (name); };
     browser->onMessage = [this] (const juce::String& text) { showToast (text, messageMs); };
+}
+
+void PluginEditor::toggleBrowser()
+{
+    if (browser != nullptr)
+        browser->setOpen (! browser->isVisible());
 }
 
 void PluginEditor::browserLoadedName (const juce::String& name)

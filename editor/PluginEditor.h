@@ -224,5 +224,8 @@ private:
     void browserLoadedName (const juce::String& name);
     void browserReloadAfterDefaultSize();
 
+    // Opens the browser when it is hidden, closes it when it is shown.
+    void toggleBrowser();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

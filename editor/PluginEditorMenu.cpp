@@ -182,8 +182,9 @@ void PluginEditor::setDefaultSize()
 
 void PluginEditor::browserReloadAfterDefaultSize()
 {
-    // Once the browser exists: when it is open with neither its warning nor its save panel up,
-    // it lists the bank again here.
+    // An open browser with neither of its panels up lists the bank again.
+    if (browser != nullptr && browser->isVisible() && ! browser->isPanelOpen())
+        browser->reloadBank();
 }
 
 void PluginEditor::toggleTooltips()

@@ -1,6 +1,7 @@
 #include "presets/SearchFolding.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -270,6 +271,16 @@ juce::StringArray searchTerms (const juce::String& query)
     return words;
 }
 
+namespace
+{
+    // Exact substring test on the UTF-8 bytes: for valid UTF-8 the same answer as a test code
+    // point by code point, without decoding (the search runs it for every entry per keystroke).
+    bool containsText (const juce::String& text, const juce::String& part)
+    {
+        return std::strstr (text.toRawUTF8(), part.toRawUTF8()) != nullptr;
+    }
+}
+
 bool matchesSearchTerm (const juce::String& word,
                         const juce::String& searchText,
                         const juce::StringArray& foldedTags)
@@ -284,11 +295,11 @@ bool matchesSearchTerm (const juce::String& word,
             return true;
 
         for (const auto& tag : foldedTags)
-            if (tag.contains (tagPart))
+            if (containsText (tag, tagPart))
                 return true;
 
         return false;
     }
 
-    return word.isEmpty() || searchText.contains (word);
+    return word.isEmpty() || containsText (searchText, word);
 }

@@ -167,6 +167,17 @@ int main()
     std::printf ("arrow step, browser hidden (list re-read first): median %.2f ms, p99 %.2f ms, worst %.2f ms\n",
                  arrow.median, arrow.p99, arrow.worst);
 
+    // Of which the re-read of the bank alone.
+    std::vector<double> reloads;
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto start = nowMs();
+        browser.reloadBank();
+        reloads.push_back (nowMs() - start);
+    }
+    const auto reload = figuresOf (reloads);
+    std::printf ("  of which reloadBank: median %.2f ms, worst %.2f ms\n", reload.median, reload.worst);
+
     audio.stop();
     std::printf ("audio: %d blocks of %d samples at %.0f Hz (budget %.2f ms), %d over budget, worst %.3f ms\n",
                  audio.blocks.load(), blockSize, sampleRate, 1000.0 * blockSize / sampleRate,

@@ -2,10 +2,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <algorithm>
-
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace velkhost
 {
@@ -279,104 +279,141 @@ namespace velkhost
         return report;
     }
 
-    //==============================================================================
-    struct EditorWindow::Impl
+    namespace
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor;
-        ::Display* display = nullptr;   // our own connection for the fake events
-        int settleMs = 120;
-
-        ~Impl()
+        class XEditorSession : public EditorSession
         {
-            editor.reset();
-            pumpMessages (50);
-            if (display != nullptr)
-                XCloseDisplay (display);
-        }
+        public:
+            XEditorSession (juce::Component& editorToUse, Display* displayToUse)
+                : editor (editorToUse), display (displayToUse) {}
 
-        void settle() { settle (settleMs); }
+            int width() const override { return editor.getWidth(); }
+            int height() const override { return editor.getHeight(); }
 
-        void settle (int milliseconds)
-        {
-            XFlush (display);
-            pumpMessages (milliseconds);
-        }
+            void click (int x, int y) override
+            {
+                const auto p = editor.localPointToGlobal (juce::Point<int> (x, y));
+                XTestFakeMotionEvent (display, -1, p.x, p.y, CurrentTime);
+                XFlush (display);
+                pump (60);
+                XTestFakeButtonEvent (display, 1, True, CurrentTime);
+                XFlush (display);
+                pump (40);
+                XTestFakeButtonEvent (display, 1, False, CurrentTime);
+                XFlush (display);
+                pump (60);
+            }
 
-        void key (const char* keysym, bool down)
-        {
-            const auto code = XKeysymToKeycode (display, XStringToKeysym (keysym));
-            XTestFakeKeyEvent (display, code, down ? True : False, CurrentTime);
-        }
-    };
+            void typeText (const std::string& text) override
+            {
+                for (const auto c : text)
+                {
+                    const char name[2] = { c, 0 };
+                    const auto keysym = c == ' ' ? (KeySym) XK_space : XStringToKeysym (name);
+                    const auto code = XKeysymToKeycode (display, keysym);
+                    if (code == 0)
+                        continue;
+                    XTestFakeKeyEvent (display, code, True, CurrentTime);
+                    XTestFakeKeyEvent (display, code, False, CurrentTime);
+                    XFlush (display);
+                    pump (40);
+                }
+            }
 
-    EditorWindow::EditorWindow (std::unique_ptr<Impl> i) : impl (std::move (i)) {}
-    EditorWindow::~EditorWindow() = default;
+            void pressKey (const std::string& keysymName, bool control, bool shift) override
+            {
+                const auto code = XKeysymToKeycode (display, XStringToKeysym (keysymName.c_str()));
+                if (code == 0)
+                    return;
+                const auto controlKey = XKeysymToKeycode (display, XK_Control_L);
+                const auto shiftKey = XKeysymToKeycode (display, XK_Shift_L);
+                if (control)
+                    XTestFakeKeyEvent (display, controlKey, True, CurrentTime);
+                if (shift)
+                    XTestFakeKeyEvent (display, shiftKey, True, CurrentTime);
+                XTestFakeKeyEvent (display, code, True, CurrentTime);
+                XTestFakeKeyEvent (display, code, False, CurrentTime);
+                if (shift)
+                    XTestFakeKeyEvent (display, shiftKey, False, CurrentTime);
+                if (control)
+                    XTestFakeKeyEvent (display, controlKey, False, CurrentTime);
+                XFlush (display);
+                pump (20);
+            }
 
-    void EditorWindow::setSettleMilliseconds (int milliseconds) { impl->settleMs = milliseconds; }
+            void pump (int milliseconds) override { pumpMessages (milliseconds); }
 
-    int EditorWindow::width() const { return impl->editor->getWidth(); }
-    int EditorWindow::height() const { return impl->editor->getHeight(); }
+            std::vector<unsigned int> screenshot() override
+            {
+                const auto origin = editor.getScreenPosition();
+                const int w = editor.getWidth(), h = editor.getHeight();
+                std::vector<unsigned int> pixels ((size_t) (w * h), 0);
+                last = juce::Image (juce::Image::RGB, w, h, true);
 
-    void EditorWindow::click (int x, int y)
-    {
-        const auto at = impl->editor->localPointToGlobal (juce::Point<int> (x, y));
-        XTestFakeMotionEvent (impl->display, -1, at.x, at.y, CurrentTime);
-        impl->settle (std::min (60, impl->settleMs));
-        XTestFakeButtonEvent (impl->display, 1, True, CurrentTime);
-        impl->settle (std::min (30, impl->settleMs));
-        XTestFakeButtonEvent (impl->display, 1, False, CurrentTime);
-        impl->settle();
+                if (auto* image = XGetImage (display, DefaultRootWindow (display), origin.x, origin.y,
+                                             (unsigned int) w, (unsigned int) h, AllPlanes, ZPixmap))
+                {
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x)
+                        {
+                            const auto rgb = (unsigned int) (XGetPixel (image, x, y) & 0xffffff);
+                            pixels[(size_t) (y * w + x)] = rgb;
+                            last.setPixelAt (x, y, juce::Colour (0xff000000u | rgb));
+                        }
+                    XDestroyImage (image);
+                }
+                return pixels;
+            }
+
+            bool saveScreenshot (const std::string& pngPath) override
+            {
+                juce::File file (pngPath);
+                file.deleteFile();
+                juce::FileOutputStream out (file);
+                juce::PNGImageFormat png;
+                return out.openedOk() && last.isValid() && png.writeImageToStream (last, out);
+            }
+
+        private:
+            juce::Component& editor;
+            Display* display;
+            juce::Image last;
+        };
     }
 
-    void EditorWindow::pressKey (const std::string& keysym, bool control, bool shift)
-    {
-        if (control)
-            impl->key ("Control_L", true);
-        if (shift)
-            impl->key ("Shift_L", true);
-        impl->key (keysym.c_str(), true);
-        impl->key (keysym.c_str(), false);
-        if (shift)
-            impl->key ("Shift_L", false);
-        if (control)
-            impl->key ("Control_L", false);
-        impl->settle();
-    }
-
-    void EditorWindow::type (const std::string& text)
-    {
-        for (auto c : text)
-        {
-            const bool upper = c >= 'A' && c <= 'Z';
-            const std::string keysym = c == ' ' ? std::string ("space")
-                                     : std::string (1, upper ? (char) (c - 'A' + 'a') : c);
-            pressKey (keysym, false, upper);
-        }
-    }
-
-    std::unique_ptr<EditorWindow> Plugin::showEditorWindow()
+    bool Plugin::runEditorScript (const std::function<void (EditorSession&)>& script)
     {
         if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-            return nullptr;
+            return false;
 
-        auto impl = std::make_unique<EditorWindow::Impl>();
-        impl->display = XOpenDisplay (nullptr);
+        auto* display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return false;
+
         int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-        if (impl->display == nullptr
-            || ! XTestQueryExtension (impl->display, &eventBase, &errorBase, &major, &minor))
-            return nullptr;
+        bool ran = false;
+        if (XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (impl->instance->createEditorIfNeeded());
+            if (editor != nullptr)
+            {
+                editor->setOpaque (true);
+                editor->addToDesktop (0);
+                editor->setTopLeftPosition (0, 0);
+                editor->setVisible (true);
+                pumpMessages (400);
 
-        impl->editor.reset (this->impl->instance->createEditorIfNeeded());
-        if (impl->editor == nullptr)
-            return nullptr;
+                XEditorSession session (*editor, display);
+                script (session);
+                ran = true;
 
-        impl->editor->setOpaque (true);
-        impl->editor->setTopLeftPosition (0, 0);
-        impl->editor->addToDesktop (0);
-        impl->editor->setVisible (true);
-        impl->editor->toFront (true);
-        impl->settle (400);
-        return std::unique_ptr<EditorWindow> (new EditorWindow (std::move (impl)));
+                editor.reset();
+                pumpMessages (20);
+            }
+        }
+
+        XCloseDisplay (display);
+        return ran;
     }
 
     std::vector<unsigned char> Plugin::saveProcessorState() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,38 +48,27 @@ namespace velkhost
         int resizedHeight = 0;
     };
 
-    class Plugin;
-
-    // The plug-in's editor in a window of its own on the X display, driven by real pointer and
-    // key events (the XTEST extension) as a user at the screen drives it. Positions are in the
-    // editor's pixels. Message thread; each action lets the messages run for a little while.
-    class EditorWindow
+    // A shown editor as a user meets it: the real pointer and keyboard of the X server
+    // (XTest) and the pixels on the screen. Positions are in the editor's pixels.
+    class EditorSession
     {
     public:
-        ~EditorWindow();
+        virtual ~EditorSession() = default;
+        virtual int width() const = 0;
+        virtual int height() const = 0;
+        virtual void click (int x, int y) = 0;
+        virtual void typeText (const std::string& lowerCaseAscii) = 0;
 
-        int width() const;
-        int height() const;
+        // Presses and releases one key by its X keysym name ("Return", "Down", "s") with Control
+        // and Shift held as asked; lets the messages run for 20 ms.
+        virtual void pressKey (const std::string& keysymName, bool control, bool shift) = 0;
+        virtual void pump (int milliseconds) = 0;
 
-        // Moves the pointer to (x, y) and clicks the left button.
-        void click (int x, int y);
+        // The editor's area of the screen, 0xRRGGBB per pixel, row by row.
+        virtual std::vector<unsigned int> screenshot() = 0;
 
-        // Presses and releases a key given by its X keysym name ("Return", "Down", "s"), with
-        // Control and Shift held as asked.
-        void pressKey (const std::string& keysym, bool control = false, bool shift = false);
-
-        // Types ASCII text key by key (letters, digits and blanks).
-        void type (const std::string& text);
-
-        // How long each action lets the messages run afterwards (120 ms unless set).
-        void setSettleMilliseconds (int milliseconds);
-
-        struct Impl;
-
-    private:
-        friend class Plugin;
-        explicit EditorWindow (std::unique_ptr<Impl>);
-        std::unique_ptr<Impl> impl;
+        // Writes the last screenshot as a PNG file.
+        virtual bool saveScreenshot (const std::string& pngPath) = 0;
     };
 
     class Plugin
@@ -122,9 +112,9 @@ namespace velkhost
         // when DISPLAY is set, else off screen), asks for a resize to 1100 px wide and closes it.
         EditorReport openEditor (int showMilliseconds);
 
-        // Shows the editor in a window at the top-left of the X display; null without a display,
-        // without the XTEST extension or without an editor. Close it before the plug-in goes.
-        std::unique_ptr<EditorWindow> showEditorWindow();
+        // Opens the editor in a window on the X display and runs script on it, then closes it.
+        // False (script not run) without a display or an editor.
+        bool runEditorScript (const std::function<void (EditorSession&)>& script);
 
         struct Impl;
 

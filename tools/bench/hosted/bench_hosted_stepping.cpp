@@ -79,55 +79,65 @@ int main()
         return 1;
     }
 
-    auto window = plugin->showEditorWindow();
-    if (window == nullptr)
-    {
-        std::printf ("no editor window (no XTEST?)\n");
-        return 1;
-    }
-
-    // At 1000 px: the bar's name at (500, 20); the folder "Bench" is row 3 of the folder list,
-    // the first preset row 0 of the preset list (24 px rows from y = 80).
-    window->click (500, 20);
-    window->click (245, 80 + 3 * 24 + 12);
-    window->click (500, 80 + 12);
-
     std::atomic<bool> running { true };
     std::atomic<int> blocks { 0 }, overBudget { 0 };
     std::atomic<double> worst { 0.0 };
     const double budgetMs = 1000.0 * blockSize / sampleRate;
+    double keysMs = 0.0;
 
-    std::thread audio ([&]
+    const auto ran = plugin->runEditorScript ([&] (velkhost::EditorSession& s)
     {
-        std::vector<std::vector<float>> channels (2, std::vector<float> ((size_t) blockSize));
-        auto next = Clock::now();
-        const auto period = std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double, std::milli> (budgetMs));
-        while (running)
+        // At 1000 px: the bar's name at (500, 20); the folder "Bench" is row 3 of the folder
+        // list, the first preset row 0 of the preset list (24 px rows from y = 80).
+        s.click (500, 20);
+        s.pump (200);
+        s.click (245, 80 + 3 * 24 + 12);
+        s.click (500, 80 + 12);
+
+        std::thread audio ([&]
         {
-            for (auto& c : channels)
-                for (int i = 0; i < blockSize; ++i)
-                    c[(size_t) i] = 0.25f * std::sin (0.05f * (float) i);
-            const auto start = Clock::now();
-            plugin->process (channels);
-            const auto took = msBetween (start, Clock::now());
-            worst = std::max (worst.load(), took);
-            ++blocks;
-            if (took > budgetMs)
-                ++overBudget;
-            next += period;
-            std::this_thread::sleep_until (next);
+            std::vector<std::vector<float>> channels (2, std::vector<float> ((size_t) blockSize));
+            auto next = Clock::now();
+            const auto period = std::chrono::duration_cast<Clock::duration> (
+                std::chrono::duration<double, std::milli> (budgetMs));
+            while (running)
+            {
+                for (auto& c : channels)
+                    for (int i = 0; i < blockSize; ++i)
+                        c[(size_t) i] = 0.25f * std::sin (0.05f * (float) i);
+                const auto start = Clock::now();
+                plugin->process (channels);
+                const auto took = msBetween (start, Clock::now());
+                worst = std::max (worst.load(), took);
+                ++blocks;
+                if (took > budgetMs)
+                    ++overBudget;
+                next += period;
+                std::this_thread::sleep_until (next);
+            }
+        });
+
+        // The cursor key held: a key press every 1/30 s, the messages running in between.
+        const auto keysStart = Clock::now();
+        for (int i = 0; i < seconds * stepsPerSecond; ++i)
+        {
+            const auto due = keysStart + std::chrono::milliseconds ((i + 1) * 1000 / stepsPerSecond);
+            s.pressKey ("Down", false, false);
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (due - Clock::now()).count();
+            if (left > 0)
+                s.pump ((int) left);
         }
+        keysMs = msBetween (keysStart, Clock::now());
+
+        running = false;
+        audio.join();
     });
 
-    // The cursor key held: a key press every 1/30 s, the messages running in between.
-    window->setSettleMilliseconds (1000 / stepsPerSecond);
-    const auto keysStart = Clock::now();
-    for (int i = 0; i < seconds * stepsPerSecond; ++i)
-        window->pressKey ("Down");
-    const auto keysMs = msBetween (keysStart, Clock::now());
-
-    running = false;
-    audio.join();
+    if (! ran)
+    {
+        std::printf ("no editor window (no XTEST?)\n");
+        return 1;
+    }
 
     std::printf ("%d key steps in a folder of %d presets in %.0f ms (%.1f steps a second)\n",
                  seconds * stepsPerSecond, presetCount, keysMs, 1000.0 * seconds * stepsPerSecond / keysMs);
@@ -141,7 +151,6 @@ int main()
     std::printf ("loaded after the steps: %s\n",
                  at == std::string::npos ? "(none)" : xml.substr (at + 17, xml.find ('"', at + 17) - at - 17).c_str());
 
-    window.reset();
     plugin.reset();
     return 0;
 }
