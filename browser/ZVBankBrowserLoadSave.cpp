@@ -210,10 +210,10 @@ void ZVBankBrowser::resetSavePanel()
     panel.nameEditor.applyColourToAllText (panel.nameEditor.findColour (juce::TextEditor::textColourId));
     panel.nameLabel.setText ("NAME", juce::dontSendNotification);
 
-    for (juce::Component* c : { (juce::Component*) &panel.descriptionLabel, (juce::Component*) &panel.descriptionEditor,
-                                (juce::Component*) &panel.tagsLabel, (juce::Component*) &panel.tagsEditor,
-                                (juce::Component*) &panel.tagCounter, (juce::Component*) &panel.descriptionCounter })
-        c->setVisible (true);
+    juce::Component* const fields[] = { &panel.descriptionLabel, &panel.descriptionEditor, &panel.tagsLabel,
+                                        &panel.tagsEditor, &panel.tagCounter, &panel.descriptionCounter };
+    for (auto* field : fields)
+        field->setVisible (true);
 
     panel.tagsEditor.setText ({}, false);
     updateTagCounter();
