@@ -98,6 +98,17 @@ void HoldToMenu::timerCallback()
         return;
 
     const auto& p = *pressEvent;
+
+    // A drag that began during the hold keeps the mouse: no menu opens under it.
+    if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor (p.eventComponent))
+    {
+        if (container->isDragAndDropActive())
+        {
+            armed = false;
+            return;
+        }
+    }
+
     const juce::MouseEvent held (p.source, p.position, p.mods.withFlags (juce::ModifierKeys::rightButtonModifier),
                                  p.pressure, p.orientation, p.rotation, p.tiltX, p.tiltY,
                                  p.eventComponent, p.originalComponent, p.eventTime,

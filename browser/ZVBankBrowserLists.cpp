@@ -59,6 +59,28 @@ namespace
         return out;
     }
 
+    // Whether a folder holds an item whose name does not begin with "." (not recursive). The
+    // names are not decoded: the framework's reader mishandles names that are not UTF-8.
+    bool hasVisibleEntry (const juce::File& folder)
+    {
+        DIR* dir = opendir (folder.getFullPathName().toRawUTF8());
+        if (dir == nullptr)
+            return false;
+
+        bool found = false;
+        while (const auto* item = readdir (dir))
+        {
+            if (item->d_name[0] != '.')
+            {
+                found = true;
+                break;
+            }
+        }
+
+        closedir (dir);
+        return found;
+    }
+
     void sortPaths (juce::StringArray& paths)
     {
         std::stable_sort (paths.begin(), paths.end(),
@@ -432,18 +454,7 @@ void ZVBankBrowser::reloadBank()
 
     selectedFolder = juce::jmax (0, folderPaths.indexOf (rememberedFolder));
 
-    bankHasEntries = false;
-    if (root.isDirectory())
-    {
-        for (const auto& item : juce::RangedDirectoryIterator (root, false, "*",
-                                                               juce::File::findFilesAndDirectories
-                                                                   | juce::File::ignoreHiddenFiles))
-        {
-            juce::ignoreUnused (item);
-            bankHasEntries = true;
-            break;
-        }
-    }
+    bankHasEntries = root.isDirectory() && hasVisibleEntry (root);
 
     pruneFavourites (bankHasEntries);
     favouriteKeys = loadFavourites();

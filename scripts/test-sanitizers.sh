@@ -15,8 +15,8 @@ fuzz_seconds=ci
 soak_seconds=25
 
 # Tests outside tests/concurrency that run threads of their own, also run under TSan.
-tsan_targets=(velk_concurrency_tests test_bank_index)
-tsan_filter='^ScanFixture\.'
+tsan_targets=(velk_concurrency_tests test_bank_index test_browser)
+tsan_filter='^(ScanFixture\.|BrowserFixture\.(EditorClosesAtOnceWithAScanRunning|ASlowPassIsLeftToEndAlone)$)'
 
 while [ $# -gt 0 ]; do
     case "$1" in

@@ -303,6 +303,8 @@ TEST_F (BrowserFixture, FolderViewListsDefaultFirstAndSkipsOddEntries)
         const auto bad = folder.getFullPathName() + "/\xff\xfe.VELKPreset";
         juce::File (folder.getChildFile ("a.VELKPreset")).copyFileTo (juce::File (folder.getChildFile ("tmp")));
         ASSERT_EQ (::rename (folder.getChildFile ("tmp").getFullPathName().toRawUTF8(), bad.toRawUTF8()), 0);
+        const auto badFolder = root.getFullPathName() + "/\xc3\x28 folder";
+        ASSERT_EQ (::mkdir (badFolder.toRawUTF8(), 0700), 0);
     }
 
     makeBrowser();
@@ -314,6 +316,8 @@ TEST_F (BrowserFixture, FolderViewListsDefaultFirstAndSkipsOddEntries)
     EXPECT_EQ (namesOf (browser->rowFiles),
                juce::StringArray ({ "Default.VELKPreset", ".hidden.VELKPreset", "a.VELKPreset", "b.VELKPreset" }));
     EXPECT_EQ (browser->view, 0);
+    EXPECT_TRUE (browser->bankHasEntries);
+    EXPECT_EQ (browser->folderPaths.size(), 2) << "the folder whose name is not UTF-8 is left out";
 
     // Favorites: only existing starred files; a key that points outside the bank names none.
     saveFavourites ({ "Pads/b.VELKPreset", "Pads/gone.VELKPreset", "../outside.VELKPreset" });
@@ -438,6 +442,54 @@ TEST_F (BrowserFixture, ReloadKeepsSelectionsThatStillExist)
     browser->reloadBank();
     EXPECT_EQ (browser->selectedFolder, 0);
     EXPECT_NE (browser->lastFingerprint, 0u);
+}
+
+// Every sixth tick the Favorites view re-reads the favourites (keeping the selected row) and
+// a scan pass starts; both wait while the save panel is open.
+TEST_F (BrowserFixture, TimerRechecksFavouritesAndScansEverySixthTick)
+{
+    writePreset (root.getChildFile ("S/a.VELKPreset"));
+    writePreset (root.getChildFile ("S/b.VELKPreset"));
+    saveFavourites ({ "S/b.VELKPreset" });
+    makeBrowser();
+    open();
+    browser->showFavouritesView();
+    browser->files.selectRow (0);
+
+    const auto toSixth = [this]
+    {
+        do
+            browser->timerCallback();
+        while (browser->tickCount % 6 != 0);
+    };
+
+    saveFavourites ({ "S/a.VELKPreset", "S/b.VELKPreset" });
+    browser->savePanel.setVisible (true);
+    toSixth();
+    EXPECT_EQ (browser->rowFiles.size(), 1) << "paused while the save panel is open";
+    EXPECT_FALSE (browser->fingerprintThread.isThreadRunning());
+
+    browser->savePanel.setVisible (false);
+    toSixth();
+    EXPECT_EQ (namesOf (browser->rowFiles), juce::StringArray ({ "a.VELKPreset", "b.VELKPreset" }));
+    EXPECT_EQ (browser->files.getSelectedRow(), 1) << "b stays selected";
+
+    int installs = 0;
+    browser->onIndexInstalled = [&installs] (juce::uint64, int) { ++installs; };
+    ASSERT_TRUE (runMessagesUntil ([&] { return installs > 0; }, 10000)) << "the tick started a scan pass";
+}
+
+// A deferred rebuild for a browser that is gone does nothing.
+TEST_F (BrowserFixture, DeferredRebuildOutlivesNoBrowser)
+{
+    makeBrowser();
+    open();
+    browser->showFavouritesView();
+    browser->rebuildViewLater();
+    host.reset();
+    browser.reset();
+    pumpMessageQueue (20);
+    SUCCEED();
 }
 
 //==============================================================================
@@ -935,6 +987,29 @@ TEST_F (BrowserFixture, RendersWithItsPalette)
     EXPECT_GT (countPixelsLike (image, p.fieldFill.overlaidWith (p.selectionFill), { filesBox.getX() + 200, filesBox.getY() + 26, 200, 20 }), 2000);
     // The starred row's star is filled in the accent colour.
     EXPECT_GT (countPixelsLike (image, p.accent, { filesBox.getX() + 2, filesBox.getY() + 26, 24, 22 }), 20);
+
+    // The two panels over the lists: the save panel with a read-only name (its padlock), a
+    // hint and hover help; the confirmation panel.
+    auto& panel = browser->savePanel;
+    panel.nameEditor.setText ("Deep");
+    panel.nameEditor.setReadOnly (true);
+    panel.descriptionEditor.setText ("a round low end");
+    panel.tagsEditor.setText ("bass, warm");
+    panel.hint = "Edit the description and tags; RENAME changes the name.";
+    panel.hoverHelp = "Comma separated, up to 12 of them and 24 characters each.";
+    browser->updateTagCounter();
+    browser->updateDescriptionCounter();
+    panel.setVisible (true);
+    const auto panelImage = browser->createComponentSnapshot (browser->getLocalBounds(), true, 1.0f);
+    keepSnapshotForALook (panelImage, "browser_save_panel.png");
+    const auto panelBox = panel.getBounds();
+    EXPECT_GT (countPixelsLike (panelImage, p.panelFill, panelBox.withTrimmedTop (panelBox.getHeight() - 20).reduced (20, 4)), 1000);
+    EXPECT_GT (countPixelsLike (panelImage, p.textSecondary, panel.nameMarkArea + panelBox.getPosition(), 40), 30) << "padlock";
+    panel.setVisible (false);
+
+    browser->confirm ("Move the folder Bass and its 2 presets to the Trash?", {});
+    keepSnapshotForALook (browser->createComponentSnapshot (browser->getLocalBounds(), true, 1.0f), "browser_warning_panel.png");
+    browser->warningPanel.setVisible (false);
 
     // Search view: the folder shows at the right of each row.
     browser->bankIndex = indexNow();
