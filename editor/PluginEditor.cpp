@@ -136,7 +136,8 @@ PluginEditor::~PluginEditor()
     juce::PopupMenu::dismissAllActiveMenus();
     panel.shellHelpText = nullptr;
     panel.shellToggleTooltips = nullptr;
-    processor.abSlots.names[currentSlot()] = shownPresetName;
+    if (bar != nullptr)
+        processor.abSlots.names[currentSlot()] = bar->presetName;
 }
 
 //==============================================================================
@@ -145,33 +146,41 @@ int PluginEditor::currentSlot() const
     return juce::jlimit (0, 1, processor.abSlots.current);
 }
 
+juce::String PluginEditor::getShownPresetName() const
+{
+    return bar != nullptr ? bar->presetName : juce::String (VelkStrings::initName);
+}
+
+bool PluginEditor::isShownModified() const
+{
+    return bar != nullptr && bar->modified;
+}
+
 void PluginEditor::setShownPresetName (const juce::String& name)
 {
-    shownPresetName = name;
-    // The preset bar's setPresetName goes here once the bar exists.
+    if (bar != nullptr)
+        bar->setPresetName (name);
 }
 
 void PluginEditor::setShownModified (bool modified)
 {
-    if (modified == shownModified)
-        return;
-    shownModified = modified;
-    // The preset bar's setModified goes here once the bar exists.
+    if (bar != nullptr)
+        bar->setModified (modified);
 }
 
 void PluginEditor::createBarAndBrowser()
 {
-    // The bar (added and made visible) is created here once it exists; it stays null until then.
     browser = std::make_unique<ZVBankBrowser> (processor);
     addChildComponent (*browser);
+
+    bar = std::make_unique<ZVBankBar> (processor, *browser);
+    addAndMakeVisible (*bar);
 }
 
 void PluginEditor::wireBarAndBrowser()
 {
-    // Once the bar exists: its onNameClicked opens or closes the browser, its onStep steps
-    // through the browser's list. Until then a click on the bar's place does the first.
-    if (browser == nullptr)
-        return;
+    bar->onNameClicked = [this] { toggleBrowser(); };
+    bar->onStep = [this] (int direction) { browser->stepPreset (direction); };
 
     browser->onPresetLoaded = [this] (const juce::String& name) { presetLoaded (name); };
     browser->onPresetRenamed = [this] (const juce::String& name) { presetRenamed (name); };
@@ -240,7 +249,7 @@ void PluginEditor::takeParameterSnapshot()
 
 void PluginEditor::updateModifiedMark()
 {
-    if (snapshot.empty())
+    if (bar == nullptr || snapshot.empty())
         return;
 
     bool modified = false;
@@ -298,10 +307,6 @@ int PluginEditor::getControlParameterIndex (juce::Component& component)
 
 void PluginEditor::mouseDown (const juce::MouseEvent& e)
 {
-    // Until the preset bar exists, a click on its place opens and closes the browser.
-    if (bar == nullptr && placeScaled (340.0f, 7.0f, 320.0f, 26.0f).contains (e.getEventRelativeTo (this).getPosition()))
-        toggleBrowser();
-
     if (aboutWindow.showing != 0)
     {
         const auto inAbout = e.getEventRelativeTo (&aboutWindow.link).getPosition();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "browser/ZVBankBar.h"
 #include "browser/ZVBankBrowser.h"
 #include "editor/InlineMenu.h"
 #include "editor/PluginGUI.h"
@@ -68,9 +69,10 @@ public:
     void presetLoaded (const juce::String& name);
     void presetRenamed (const juce::String& name);
 
-    // The preset name and the modified mark that the preset bar shows.
-    const juce::String& getShownPresetName() const noexcept { return shownPresetName; }
-    bool isShownModified() const noexcept { return shownModified; }
+    // The preset name and the modified mark that the preset bar shows ("INIT" and false
+    // without a bar).
+    juce::String getShownPresetName() const;
+    bool isShownModified() const;
 
     // The pixel rectangle of a design rectangle (x, y, w, h) at the current size.
     juce::Rectangle<int> placeScaled (float x, float y, float w, float h) const;
@@ -181,13 +183,12 @@ public:
     //==============================================================================
     bool stateHadNoWidth = false;
 
-    // The preset browser slots in here; null until it is built (created, laid out and polled
-    // through the browser* functions below).
+    // The preset browser, created with the editor (laid out and polled through the browser*
+    // functions below).
     std::unique_ptr<ZVBankBrowser> browser;
 
-    // The preset bar (ZVBankBar) slots in here; null until it is built. Until then the editor
-    // keeps the name and mark the bar would show in shownPresetName and shownModified.
-    std::unique_ptr<juce::Component> bar;
+    // The preset bar: the loaded name, the modified mark, the arrows that step the browser.
+    std::unique_ptr<ZVBankBar> bar;
 
     InlineMenu menu;
     std::map<juce::String, float> snapshot;
@@ -230,9 +231,6 @@ private:
 
     // Opens the browser when it is hidden, closes it when it is shown.
     void toggleBrowser();
-
-    juce::String shownPresetName { VelkStrings::initName };
-    bool shownModified = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

@@ -68,13 +68,14 @@ TEST_F (EditorOnScreen, StripHelpTextsReachThePanelsHelpStrip)
         { &editor->abButton, 0, "A/B: Two complete settings to compare. Click to switch; the lit letter is the one you hear." },
         { &editor->copyButton, 0, "COPY: Makes B match what you hear now, so you can tweak from here." },
         { &editor->copyButton, 1, "COPY: Makes A match what you hear now, so you can tweak from here." },
-        { nullptr, 0, "" },
+        { editor->bar.get(), 0, "PRESET: Click the name to browse, arrows to step. The dot means a control moved since the last load or save." },
+        { nullptr, 0, "" },   // the empty top strip left of the bar
     };
 
     for (const auto& c : cases)
     {
         processor.abSlots.current = c.liveSlot;
-        mouse (c.over != nullptr ? c.over->getBounds().getCentre() : juce::Point<int> (500, 20));
+        mouse (c.over != nullptr ? c.over->getBounds().getCentre() : juce::Point<int> (200, 20));
         EXPECT_EQ (editor->hoverHelpText(), c.text);
 
         if (c.over != nullptr)

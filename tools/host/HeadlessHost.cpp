@@ -359,6 +359,27 @@ namespace velkhost
                 }
             }
 
+            void pressKey (const std::string& keysymName, bool control, bool shift) override
+            {
+                const auto code = XKeysymToKeycode (display, XStringToKeysym (keysymName.c_str()));
+                if (code == 0)
+                    return;
+                const auto controlKey = XKeysymToKeycode (display, XK_Control_L);
+                const auto shiftKey = XKeysymToKeycode (display, XK_Shift_L);
+                if (control)
+                    XTestFakeKeyEvent (display, controlKey, True, CurrentTime);
+                if (shift)
+                    XTestFakeKeyEvent (display, shiftKey, True, CurrentTime);
+                XTestFakeKeyEvent (display, code, True, CurrentTime);
+                XTestFakeKeyEvent (display, code, False, CurrentTime);
+                if (shift)
+                    XTestFakeKeyEvent (display, shiftKey, False, CurrentTime);
+                if (control)
+                    XTestFakeKeyEvent (display, controlKey, False, CurrentTime);
+                XFlush (display);
+                pump (20);
+            }
+
             void pump (int milliseconds) override { pumpMessages (milliseconds); }
 
             std::vector<unsigned int> screenshot() override

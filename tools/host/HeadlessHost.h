@@ -58,6 +58,10 @@ namespace velkhost
         virtual int height() const = 0;
         virtual void click (int x, int y) = 0;
         virtual void typeText (const std::string& lowerCaseAscii) = 0;
+
+        // Presses and releases one key by its X keysym name ("Return", "Down", "s") with Control
+        // and Shift held as asked; lets the messages run for 20 ms.
+        virtual void pressKey (const std::string& keysymName, bool control, bool shift) = 0;
         virtual void pump (int milliseconds) = 0;
 
         // The editor's area of the screen, 0xRRGGBB per pixel, row by row.
