@@ -57,6 +57,8 @@ void HoldToMenu::mouseDown (const juce::MouseEvent& e)
             return;
 
     pressEvent.emplace (e);
+    pressEventComponent = e.eventComponent;
+    pressOriginalComponent = e.originalComponent;
     armed = true;
     startTimer (holdMs);
 }
@@ -96,6 +98,13 @@ void HoldToMenu::timerCallback()
     stopTimer();
     if (! armed || ! pressEvent.has_value())
         return;
+
+    if (pressEventComponent == nullptr || pressOriginalComponent == nullptr)
+    {
+        armed = false;
+        pressEvent.reset();
+        return;
+    }
 
     const auto& p = *pressEvent;
 

@@ -41,6 +41,8 @@ public:
 
     std::function<void (const juce::MouseEvent&)> callback;
     std::optional<juce::MouseEvent> pressEvent;     // the press being held
+    // The press's components: a row the list deletes during the hold ends the hold.
+    juce::Component::SafePointer<juce::Component> pressEventComponent, pressOriginalComponent;
     bool armed = false;
     bool fired = false;                             // a hold has fired; never cleared
     juce::Time firedDownTime;                       // mouse-down time of the last fired hold

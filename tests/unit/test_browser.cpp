@@ -562,7 +562,9 @@ TEST_F (BrowserFixture, KeysFollowFocusAndPanels)
         EXPECT_EQ (browser->handleKey (c.key, source), c.used);
         EXPECT_EQ (browser->isVisible(), c.openAfter);
         if (c.panel == warning && c.key == escape)
+        {
             EXPECT_TRUE (cancelled);
+        }
         if (c.panel == save && c.key == escape)
         {
             EXPECT_FALSE (browser->savePanel.isVisible());
@@ -694,7 +696,9 @@ TEST (HoldToMenuTest, FiresOnlyForAStillLeftPress)
         if (c.moveBy > 0.0f)
             hold.mouseDrag (pressAt (*c.target, start.translated (c.moveBy, 0.0f), c.mods, downTime, start));
         if (c.moveBy > 0.0f && c.moveBy <= 6.0f)
+        {
             EXPECT_FALSE (hold.allowsDrag()) << "a jitter must not start a drag";
+        }
         if (c.releaseEarly)
             hold.mouseUp (pressAt (*c.target, start, {}, downTime, start));
 
@@ -717,6 +721,30 @@ TEST (HoldToMenuTest, FiresOnlyForAStillLeftPress)
             EXPECT_TRUE (hold.allowsDrag());
         }
     }
+}
+
+// A row component the list deletes during the hold ends the hold: nothing fires.
+TEST (HoldToMenuTest, ARowDeletedDuringTheHoldFiresNothing)
+{
+    juce::Component list;
+    list.setSize (200, 200);
+    auto row = std::make_unique<juce::Component>();
+    list.addAndMakeVisible (*row);
+    row->setBounds (0, 0, 200, 20);
+
+    HoldToMenu hold;
+    int calls = 0;
+    hold.callback = [&] (const juce::MouseEvent&) { ++calls; };
+
+    const auto downTime = juce::Time::getCurrentTime();
+    const juce::Point<float> start { 50.0f, 10.0f };
+    hold.mouseDown (pressAt (*row, start, leftDown, downTime, start));
+    ASSERT_TRUE (hold.armed);
+    row.reset();
+
+    pumpMessageQueue (1200);
+    EXPECT_EQ (calls, 0);
+    EXPECT_FALSE (hold.armed);
 }
 
 // A long press on an unselected preset row opens its menu without loading, and its release

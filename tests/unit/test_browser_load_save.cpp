@@ -163,7 +163,9 @@ TEST_F (BrowserLoadSave, AFailedLoadShowsWhyAndChangesNothing)
         const int row = rowOf (c.relative);
         ASSERT_GE (row, 0);
         if (c.deleteFirst)
+        {
             ASSERT_TRUE (file (c.relative).deleteFile());
+        }
         browser.loadPresetAtRow (row, true);
 
         EXPECT_EQ (lastMessage(), c.message) << c.relative;
@@ -371,7 +373,9 @@ TEST_F (BrowserLoadSave, SaveAndSaveAsRefuseOrWriteWithTheirMessages)
         for (const auto& f : juce::StringArray { "Pads/Warm", "Bass" + roleL() })
             ::chmod (file (f).getFullPathName().toRawUTF8(), 0644);
         if (! file ("Pads/Warm").existsAsFile())
+        {
             ASSERT_TRUE (file ("Pads/Warm").replaceWithData (warmBytes.getData(), warmBytes.getSize()));
+        }
         processor.clearLoadedPresetInfo();
         browser.closeSavePanel();
         browser.clearSearch();
