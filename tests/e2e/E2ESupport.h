@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -19,4 +20,22 @@ inline std::unique_ptr<velkhost::Plugin> loadBuiltPlugin (double sampleRate = 44
     if (plugin == nullptr)
         throw std::runtime_error ("could not load " + builtBundlePath() + ": " + error);
     return plugin;
+}
+
+// The bank root of the test's private HOME.
+inline std::filesystem::path e2eBankRoot()
+{
+    return std::filesystem::path (std::getenv ("HOME")) / "Documents" / "Zentavo" / "VELK" / "Presets";
+}
+
+// Writes xml as a preset file: the framework's binary XML block (magic, length, text, zero byte).
+inline void writePresetBlock (const std::filesystem::path& file, const std::string& xml)
+{
+    const unsigned magic = 0x21324356, length = (unsigned) xml.size() + 1;
+    std::filesystem::create_directories (file.parent_path());
+    std::ofstream out (file, std::ios::binary);
+    out.write (reinterpret_cast<const char*> (&magic), 4);
+    out.write (reinterpret_cast<const char*> (&length), 4);
+    out.write (xml.data(), (std::streamsize) xml.size());
+    out.put ('\0');
 }

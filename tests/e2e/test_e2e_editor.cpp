@@ -90,7 +90,7 @@ TEST (BuiltBundleEditor, BrowserOpensBrowsesAndSearches)
     auto plugin = loadBuiltPlugin();
 
     // The plug-in wrote the start-up Default into the bank; two folders get a copy each.
-    const std::filesystem::path bank = std::filesystem::path (std::getenv ("HOME")) / "Documents/Zentavo/VELK/Presets";
+    const std::filesystem::path bank = e2eBankRoot();
     ASSERT_TRUE (std::filesystem::is_regular_file (bank / "Default.VELKPreset"));
     copyFile (bank / "Default.VELKPreset", bank / "Bass/Deep.VELKPreset");
     copyFile (bank / "Default.VELKPreset", bank / "Keys/Glass.VELKPreset");

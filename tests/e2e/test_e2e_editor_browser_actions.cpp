@@ -16,7 +16,7 @@ namespace
     namespace fs = std::filesystem;
 
     fs::path home() { return fs::path (std::getenv ("HOME")); }
-    fs::path bankRoot() { return home() / "Documents" / "Zentavo" / "VELK" / "Presets"; }
+    fs::path bankRoot() { return e2eBankRoot(); }
 
     std::string readText (const fs::path& file)
     {
@@ -26,19 +26,13 @@ namespace
         return text.str();
     }
 
-    // A preset file: the framework's binary XML block (magic, length, text, zero byte).
+    // A small preset file.
     void writePreset (const fs::path& file)
     {
         const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VELK fmt=\"1\">"
                                 "<PARAM id=\"zv_velk_mix_s\" value=\"50\"/>"
                                 "<EXTRA id=\"velk_presetname\" value=\"" + file.stem().string() + "\"/></VELK>";
-        const unsigned magic = 0x21324356, length = (unsigned) xml.size() + 1;
-        fs::create_directories (file.parent_path());
-        std::ofstream out (file, std::ios::binary);
-        out.write (reinterpret_cast<const char*> (&magic), 4);
-        out.write (reinterpret_cast<const char*> (&length), 4);
-        out.write (xml.data(), (std::streamsize) xml.size());
-        out.put ('\0');
+        writePresetBlock (file, xml);
     }
 
     std::string storedFavourites()

@@ -9,6 +9,20 @@ juce::File testHomeFolder();
 // that fired), for about this long. Call from the test's main thread.
 void pumpMessageQueue (int milliseconds = 0);
 
+// Delivers messages until done() holds or timeoutMs have passed; false on the time-out.
+template <typename Condition>
+bool runMessagesUntil (Condition done, int timeoutMs)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    while (! done())
+    {
+        if ((int) (juce::Time::getMillisecondCounter() - start) > timeoutMs)
+            return false;
+        pumpMessageQueue (1);
+    }
+    return true;
+}
+
 // Pixels of an area whose colour is within tolerance of the given one in every colour channel
 // and whose alpha is at least minAlpha: enough to tell that something was drawn where it
 // belongs, never glyph by glyph.

@@ -8,6 +8,7 @@
 #include "presets/BankPaths.h"
 #include "presets/SafeFile.h"
 #include "presets/SearchFolding.h"
+#include "support/TestSupport.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -103,20 +104,6 @@ namespace
         auto fresh = std::make_unique<BankIndex>();
         EXPECT_TRUE (buildBankIndex (presetsRoot(), nullptr, *fresh, old));
         return fresh;
-    }
-
-    template <typename Condition>
-    bool runMessagesUntil (Condition done, int timeoutMs)
-    {
-        const auto start = juce::Time::getMillisecondCounter();
-        while (! done())
-        {
-            if ((int) (juce::Time::getMillisecondCounter() - start) > timeoutMs)
-                return false;
-            juce::dispatchNextMessageOnSystemQueue (true);
-            juce::Thread::sleep (1);
-        }
-        return true;
     }
 
     // Lets every call posted so far run: a marker posted now runs after them.

@@ -50,19 +50,6 @@ namespace
         return index;
     }
 
-    template <typename Condition>
-    bool runMessagesUntil (Condition done, int timeoutMs)
-    {
-        const auto start = juce::Time::getMillisecondCounter();
-        while (! done())
-        {
-            if ((int) (juce::Time::getMillisecondCounter() - start) > timeoutMs)
-                return false;
-            pumpMessageQueue (1);
-        }
-        return true;
-    }
-
     juce::MouseEvent pressAt (juce::Component& component, juce::Point<float> position, juce::ModifierKeys mods,
                               juce::Time downTime, juce::Point<float> downPosition)
     {
