@@ -2,6 +2,7 @@
 
 #include "engine/FilterDesign.h"
 #include "engine/Parameters.h"
+#include "engine/StereoLanes.h"
 
 #include <cmath>
 
@@ -17,14 +18,6 @@ namespace
     constexpr double envelopeHeadroom = 0.99;
     constexpr std::uint64_t ditherSeed = 0x5eed2026ull;
     constexpr int numZxLevels = 16;
-
-    double sanitiseInput (double x) noexcept
-    {
-        if (std::isnan (x))
-            return 0.0;
-
-        return juce::jlimit (-inputLimit, inputLimit, x);
-    }
 
     // Model numbers other than the three named ones run the Linear model.
     bool isLinearModel (int model) noexcept
@@ -71,62 +64,29 @@ namespace
                 unit.zxCentre = level;
             }
         }
+
+        for (int i = 0; i < numZxLevels; ++i)
+            unit.zxOutputs[(size_t) i] = 2.0 * (unit.zxLevels[i] - unit.zxCentre) / unit.zxScale;
     }
 
-    void makeFilters (juce::OwnedArray<juce::dsp::IIR::Filter<double>>& filters, int count,
+    void makeFilters (juce::OwnedArray<FilterSection>& filters, int count,
                       const juce::dsp::IIR::Coefficients<double>::Ptr& identity)
     {
         filters.clear();
         filters.ensureStorageAllocated (count);
 
         for (int i = 0; i < count; ++i)
-            filters.add (new juce::dsp::IIR::Filter<double> (identity));
+            filters.add (new FilterSection { identity });
     }
 
-    void resetFilters (juce::OwnedArray<juce::dsp::IIR::Filter<double>>& filters) noexcept
+    void resetFilters (juce::OwnedArray<FilterSection>& filters) noexcept
     {
         for (auto* filter : filters)
-            filter->reset();
+            filter->state[0] = filter->state[1] = 0.0;
     }
 }
 
 ModelState::ModelState() : record (makeVktcBlock()) {}
-
-void initModelState (ModelState& unit)
-{
-    releaseModelState (unit);
-
-    unit.record = makeVktcBlock();
-    unit.sampleRate = 44100.0;
-    unit.oversampledRate = 44100.0;
-    unit.oversamplingFactor = 1;
-    unit.oversamplingAllowed = true;
-    unit.numChannels = 2;
-    unit.model = ConverterModel::linear;
-    unit.dither = false;
-    unit.levels = 32768.0;
-    unit.rate = 44100.0;
-    unit.decimating = false;
-    unit.quietHold = 1;
-    unit.envelopeAmount = 0.0;
-    unit.attackMs = 10.0;
-    unit.releaseMs = 50.0;
-    unit.amountSmoother.setCurrentAndTargetValue (0.0);
-    unit.attackCoeff = unit.releaseCoeff = 0.0;
-    unit.envelope = 0.0;
-    unit.envelopeGain = 1.0;
-    unit.bits = 16;
-    unit.phase = 0.0;
-    unit.phaseIncrement = 1.0;
-    unit.zxCentre = 0.0;
-    unit.zxMono = true;
-    unit.zxScale = 1.0;
-    unit.sampleCounter = 0;
-    unit.subStep = 0;
-    unit.preChainOn = unit.postChainOn = false;
-    unit.chainStages = 0;
-    unit.emphasisOn = false;
-}
 
 void prepareModelState (ModelState& unit, double sampleRate, int numChannels)
 {
@@ -288,10 +248,278 @@ void setDynamics (ModelState& unit, double amountPercent, double attackMs, doubl
     updateTimeConstants (unit);
 }
 
+namespace
+{
+    using lanes::Lanes;
+
+    // One second-order section over two channels, state in registers: the framework's
+    // transposed direct form II, operation for operation.
+    struct StereoSection
+    {
+        Lanes b0, b1, b2, a1, a2;
+        Lanes s0, s1;
+
+        Lanes process (Lanes x) noexcept
+        {
+            const Lanes out = b0 * x + s0;
+            s0 = b1 * x - a1 * out + s1;
+            s1 = b2 * x - a2 * out;
+            return out;
+        }
+    };
+
+    // The sections [first + stage] of channels left and right (right may repeat left for a
+    // mono unit: that lane is computed and never stored).
+    void loadSection (StereoSection& section, const FilterSection& left, const FilterSection& right) noexcept
+    {
+        const auto* l = left.coefficients->getRawCoefficients();
+        const auto* r = right.coefficients->getRawCoefficients();
+        section.b0 = lanes::make (l[0], r[0]);
+        section.b1 = lanes::make (l[1], r[1]);
+        section.b2 = lanes::make (l[2], r[2]);
+        section.a1 = lanes::make (l[3], r[3]);
+        section.a2 = lanes::make (l[4], r[4]);
+        section.s0 = lanes::make (left.state[0], right.state[0]);
+        section.s1 = lanes::make (left.state[1], right.state[1]);
+    }
+
+    void storeSection (const StereoSection& section, FilterSection& left, FilterSection& right, bool stereo) noexcept
+    {
+        left.state[0] = section.s0[0];
+        left.state[1] = section.s1[0];
+        if (stereo)
+        {
+            right.state[0] = section.s0[1];
+            right.state[1] = section.s1[1];
+        }
+    }
+
+    // Up to six sections in processing order; Stages is fixed per instantiation so that the
+    // loop unrolls and the states stay out of memory.
+    template <int Stages>
+    struct StereoChain
+    {
+        std::array<StereoSection, (size_t) Stages> sections;
+
+        Lanes process (Lanes x) noexcept
+        {
+            for (auto& section : sections)
+                x = section.process (x);
+            return x;
+        }
+
+        void load (const juce::OwnedArray<FilterSection>& filters, int left, int right) noexcept
+        {
+            for (int i = 0; i < Stages; ++i)
+                loadSection (sections[(size_t) i], *filters.getUnchecked (left * ConverterModel::maxChainStages + i),
+                             *filters.getUnchecked (right * ConverterModel::maxChainStages + i));
+        }
+
+        void store (juce::OwnedArray<FilterSection>& filters, int left, int right, bool stereo) const noexcept
+        {
+            for (int i = 0; i < Stages; ++i)
+                storeSection (sections[(size_t) i], *filters.getUnchecked (left * ConverterModel::maxChainStages + i),
+                              *filters.getUnchecked (right * ConverterModel::maxChainStages + i), stereo);
+        }
+    };
+
+    enum class Quantiser { linear, m93, zx };
+
+    // The Linear quantiser over two channels: envelope-normalised gain g, optional dither,
+    // round half away from zero, clamp, and back by L and g. The divisions by g stay: the
+    // result must round exactly as q / L / g does.
+    Lanes quantiseLinearLanes (const ModelState& unit, Lanes x, bool envelope, Lanes dither) noexcept
+    {
+        using namespace lanes;
+        const double L = unit.levels;
+        const double inverseL = 1.0 / L; // L is a power of two: exact
+        x = nanToZero (x);
+
+        if (envelope)
+        {
+            x = limit (splat (-1.0), splat ((L - 1.0) / L), x);
+            const Lanes g = minOf (splat ((L - 1.0) * envelopeHeadroom / L) / maxOf (splat (1e-12), abs (x)),
+                                   splat (unit.envelopeGain));
+            Lanes y = g * x * splat (L);
+            if (unit.dither)
+                y = y + dither;
+            const Lanes q = limit (splat (-L), splat (L - 1.0), roundHalfAway (y));
+            return q * splat (inverseL) / g;
+        }
+
+        Lanes y = x * splat (L);
+        if (unit.dither)
+            y = y + dither;
+        const Lanes q = limit (splat (-L), splat (L - 1.0), roundHalfAway (y));
+        return q * splat (inverseL);
+    }
+
+    // Dither of the two lanes' channels at the current counter and sub-step (zeros when off).
+    Lanes ditherLanes (const ModelState& unit, int left, int right) noexcept
+    {
+        if (! unit.dither)
+            return lanes::splat (0.0);
+        return lanes::make (ditherNoise (unit, left), ditherNoise (unit, right));
+    }
+
+    // One host block of the configured model over channels 0 and 1 (or 0 alone), sub-step by
+    // sub-step: input clamp, zero-stuffing, anti-alias chain, emphasis, sample-and-hold at the
+    // converter rate, quantiser, de-emphasis, reconstruction chain.
+    template <Quantiser Q, int Stages>
+    void runConverter (ModelState& unit, double* const* channels, int numChannels, int numSamples) noexcept
+    {
+        using namespace lanes;
+        const bool stereo = numChannels >= 2;
+        const int right = stereo ? 1 : 0;
+        const int factor = unit.oversamplingFactor;
+        const bool preOn = unit.preChainOn, postOn = unit.postChainOn, emphasisOn = unit.emphasisOn;
+        const bool decimating = unit.decimating;
+        const bool averageChannels = Q == Quantiser::zx && unit.zxMono && stereo;
+        const bool linearModel = isLinearModel (unit.model);
+
+        StereoChain<Stages> pre, post;
+        pre.load (unit.preFilters, 0, right);
+        post.load (unit.postFilters, 0, right);
+        StereoSection emphasisPre {}, emphasisPost {};
+        if (emphasisOn)
+        {
+            loadSection (emphasisPre, *unit.emphasisPreFilters.getUnchecked (0), *unit.emphasisPreFilters.getUnchecked (right));
+            loadSection (emphasisPost, *unit.emphasisPostFilters.getUnchecked (0), *unit.emphasisPostFilters.getUnchecked (right));
+        }
+
+        auto* current = unit.currentInput.getRawDataPointer();
+        auto* previous = unit.previousInput.getRawDataPointer();
+        auto* held = unit.heldOutput.getRawDataPointer();
+        Lanes currentLanes = make (current[0], current[right]);
+        Lanes previousLanes = make (previous[0], previous[right]);
+        Lanes heldLanes = make (held[0], held[right]);
+
+        double* left = channels[0];
+        double* rightChannel = channels[right];
+
+        for (int s = 0; s < numSamples; ++s)
+        {
+            Lanes x = make (left[s], rightChannel[s]);
+            x = limit (splat (-inputLimit), splat (inputLimit), nanToZero (x));
+
+            for (int k = 0; k < factor; ++k)
+            {
+                unit.subStep = k;
+                bool tick = true;
+                double frac = 1.0;
+                unit.envelopeAmount = unit.amountSmoother.getNextValue();
+
+                if (decimating)
+                {
+                    const auto p = unit.phase;
+                    unit.phase += unit.phaseIncrement;
+                    tick = unit.phase >= 1.0;
+
+                    if (tick)
+                    {
+                        frac = (1.0 - p) / unit.phaseIncrement;
+                        unit.phase -= 1.0;
+                    }
+                }
+
+                Lanes v = factor > 1 ? (k == 0 ? x * splat ((double) factor) : splat (0.0)) : x;
+
+                if (Stages > 0 && preOn)
+                    v = pre.process (v);
+                if (Q == Quantiser::m93 && emphasisOn)
+                    v = emphasisPre.process (v);
+
+                if (averageChannels)
+                    v = splat ((0.0 + v[0] + v[1]) / numChannels);
+
+                currentLanes = v;
+
+                const bool envelope = Q == Quantiser::linear && linearModel && unit.envelopeAmount > 0.0;
+                if (envelope)
+                {
+                    const Lanes magnitude = abs (v);
+                    trackEnvelope (unit, juce::jmax (juce::jmax (0.0, magnitude[0]), magnitude[1]));
+                }
+
+                if (tick)
+                {
+                    const Lanes sampled = decimating ? previousLanes + (currentLanes - previousLanes) * splat (frac)
+                                                     : currentLanes;
+
+                    if constexpr (Q == Quantiser::linear)
+                    {
+                        heldLanes = quantiseLinearLanes (unit, sampled, envelope, ditherLanes (unit, 0, 1));
+                    }
+                    else if constexpr (Q == Quantiser::m93)
+                    {
+                        const double l = quantiseM93 (unit, 0, sampled[0]);
+                        heldLanes = make (l, stereo ? quantiseM93 (unit, 1, sampled[1]) : l);
+                    }
+                    else
+                    {
+                        const double l = quantiseZx (unit, sampled[0]);
+                        heldLanes = make (l, stereo ? quantiseZx (unit, sampled[1]) : l);
+                    }
+                }
+
+                previousLanes = currentLanes;
+                Lanes y = heldLanes;
+
+                if (Q == Quantiser::m93 && emphasisOn)
+                    y = emphasisPost.process (y);
+                if (Stages > 0 && postOn)
+                    y = post.process (y);
+
+                if (k == factor - 1)
+                {
+                    left[s] = y[0];
+                    if (stereo)
+                        rightChannel[s] = y[1];
+                }
+            }
+
+            ++unit.sampleCounter;
+        }
+
+        pre.store (unit.preFilters, 0, right, stereo);
+        post.store (unit.postFilters, 0, right, stereo);
+        if (emphasisOn)
+        {
+            storeSection (emphasisPre, *unit.emphasisPreFilters.getUnchecked (0), *unit.emphasisPreFilters.getUnchecked (right), stereo);
+            storeSection (emphasisPost, *unit.emphasisPostFilters.getUnchecked (0), *unit.emphasisPostFilters.getUnchecked (right), stereo);
+        }
+
+        current[0] = currentLanes[0];
+        previous[0] = previousLanes[0];
+        held[0] = heldLanes[0];
+        if (stereo)
+        {
+            current[1] = currentLanes[1];
+            previous[1] = previousLanes[1];
+            held[1] = heldLanes[1];
+        }
+    }
+
+    template <Quantiser Q>
+    void runConverterWithStages (ModelState& unit, double* const* channels, int numChannels, int numSamples) noexcept
+    {
+        switch (unit.chainStages)
+        {
+            case 0:  runConverter<Q, 0> (unit, channels, numChannels, numSamples); break;
+            case 1:  runConverter<Q, 1> (unit, channels, numChannels, numSamples); break;
+            case 2:  runConverter<Q, 2> (unit, channels, numChannels, numSamples); break;
+            case 3:  runConverter<Q, 3> (unit, channels, numChannels, numSamples); break;
+            case 4:  runConverter<Q, 4> (unit, channels, numChannels, numSamples); break;
+            case 5:  runConverter<Q, 5> (unit, channels, numChannels, numSamples); break;
+            default: runConverter<Q, 6> (unit, channels, numChannels, numSamples); break;
+        }
+    }
+}
+
 // audio thread
 void processConverter (ModelState& unit, juce::AudioBuffer<double>& buffer, int numSamples)
 {
-    const int numChannels = juce::jmin (unit.numChannels, buffer.getNumChannels(),
+    const int numChannels = juce::jmin (juce::jmin (unit.numChannels, buffer.getNumChannels(), ConverterModel::maxChannels),
                                         unit.currentInput.size(), unit.emphasisPreFilters.size());
     numSamples = juce::jmin (numSamples, buffer.getNumSamples());
 
@@ -299,108 +527,13 @@ void processConverter (ModelState& unit, juce::AudioBuffer<double>& buffer, int 
         return;
 
     auto* const* channels = buffer.getArrayOfWritePointers();
-    const int factor = unit.oversamplingFactor;
-    const int stages = unit.chainStages;
-    const bool isLinear = isLinearModel (unit.model);
-    const bool averageChannels = unit.model == ConverterModel::zx && unit.zxMono && numChannels >= 2;
 
-    auto* current = unit.currentInput.getRawDataPointer();
-    auto* previous = unit.previousInput.getRawDataPointer();
-    auto* held = unit.heldOutput.getRawDataPointer();
-    auto* const* preFilters = unit.preFilters.begin();
-    auto* const* postFilters = unit.postFilters.begin();
-
-    for (int s = 0; s < numSamples; ++s)
-    {
-        for (int k = 0; k < factor; ++k)
-        {
-            unit.subStep = k;
-            bool tick = true;
-            double frac = 1.0;
-            unit.envelopeAmount = unit.amountSmoother.getNextValue();
-
-            if (unit.decimating)
-            {
-                const auto p = unit.phase;
-                unit.phase += unit.phaseIncrement;
-                tick = unit.phase >= 1.0;
-
-                if (tick)
-                {
-                    frac = (1.0 - p) / unit.phaseIncrement;
-                    unit.phase -= 1.0;
-                }
-            }
-
-            for (int c = 0; c < numChannels; ++c)
-            {
-                auto x = sanitiseInput (channels[c][s]);
-
-                if (factor > 1)
-                    x = k == 0 ? x * factor : 0.0;
-
-                if (unit.preChainOn)
-                    for (int i = 0; i < stages; ++i)
-                        x = preFilters[c * ConverterModel::maxChainStages + i]->processSample (x);
-
-                if (unit.emphasisOn)
-                    x = unit.emphasisPreFilters.getUnchecked (c)->processSample (x);
-
-                current[c] = x;
-            }
-
-            if (averageChannels)
-            {
-                double sum = 0.0;
-                for (int c = 0; c < numChannels; ++c)
-                    sum += current[c];
-
-                const auto mean = sum / numChannels;
-                for (int c = 0; c < numChannels; ++c)
-                    current[c] = mean;
-            }
-
-            if (isLinear && unit.envelopeAmount > 0.0)
-            {
-                double peak = 0.0;
-                for (int c = 0; c < numChannels; ++c)
-                    peak = juce::jmax (peak, std::abs (current[c]));
-
-                trackEnvelope (unit, peak);
-            }
-
-            for (int c = 0; c < numChannels; ++c)
-            {
-                if (tick)
-                {
-                    const auto v = unit.decimating ? previous[c] + (current[c] - previous[c]) * frac
-                                                   : current[c];
-
-                    if (unit.model == ConverterModel::m93)
-                        held[c] = quantiseM93 (unit, c, v);
-                    else if (unit.model == ConverterModel::zx)
-                        held[c] = quantiseZx (unit, v);
-                    else
-                        held[c] = quantiseLinear (unit, c, v);
-                }
-
-                previous[c] = current[c];
-                auto y = held[c];
-
-                if (unit.emphasisOn)
-                    y = unit.emphasisPostFilters.getUnchecked (c)->processSample (y);
-
-                if (unit.postChainOn)
-                    for (int i = 0; i < stages; ++i)
-                        y = postFilters[c * ConverterModel::maxChainStages + i]->processSample (y);
-
-                if (k == factor - 1)
-                    channels[c][s] = y;
-            }
-        }
-
-        ++unit.sampleCounter;
-    }
+    if (unit.model == ConverterModel::m93)
+        runConverterWithStages<Quantiser::m93> (unit, channels, numChannels, numSamples);
+    else if (unit.model == ConverterModel::zx)
+        runConverterWithStages<Quantiser::zx> (unit, channels, numChannels, numSamples);
+    else
+        runConverterWithStages<Quantiser::linear> (unit, channels, numChannels, numSamples);
 }
 
 // audio thread
@@ -441,9 +574,11 @@ void updateTimeConstants (ModelState& unit)
 // audio thread
 void updateEnvelopeGain (ModelState& unit)
 {
+    // pow (b, 1) is b and pow (b, 0) is 1 exactly: the library call only while the amount glides.
     const auto L = unit.levels;
-    unit.envelopeGain = std::pow ((L - 1.0) * envelopeHeadroom / L / juce::jmax (0.001, unit.envelope),
-                                  unit.envelopeAmount);
+    const auto base = (L - 1.0) * envelopeHeadroom / L / juce::jmax (0.001, unit.envelope);
+    const auto amount = unit.envelopeAmount;
+    unit.envelopeGain = amount == 1.0 ? base : amount == 0.0 ? 1.0 : std::pow (base, amount);
 }
 
 // audio thread
@@ -457,25 +592,9 @@ void trackEnvelope (ModelState& unit, double peak)
 // audio thread
 double quantiseLinear (ModelState& unit, int channel, double x)
 {
-    if (std::isnan (x))
-        x = 0.0;
-
-    const auto L = unit.levels;
-    double g = 1.0;
-
-    if (isLinearModel (unit.model) && unit.envelopeAmount > 0.0)
-    {
-        x = juce::jlimit (-1.0, (L - 1.0) / L, x);
-        g = juce::jmin (((L - 1.0) * envelopeHeadroom / L) / juce::jmax (1e-12, std::abs (x)), unit.envelopeGain);
-    }
-
-    auto y = g * x * L;
-
-    if (unit.dither)
-        y += ditherNoise (unit, channel);
-
-    const auto q = juce::jlimit (-L, L - 1.0, std::round (y));
-    return q / L / g;
+    const bool envelope = isLinearModel (unit.model) && unit.envelopeAmount > 0.0;
+    const double dither = unit.dither ? ditherNoise (unit, channel) : 0.0;
+    return quantiseLinearLanes (unit, lanes::splat (x), envelope, lanes::splat (dither))[0];
 }
 
 // audio thread
@@ -496,7 +615,7 @@ double quantiseM93 (ModelState& unit, int channel, double x)
     const auto g = m93Gains[range];
     const auto L = unit.levels;
     const auto y = std::isnan (x) ? 0.0 : juce::jlimit (-1.0, 1.0, g * x);
-    const auto q = juce::jlimit (-1.0, (L - 1.0) / L, std::round (L * y) / L);
+    const auto q = juce::jlimit (-1.0, (L - 1.0) / L, lanes::roundHalfAway (L * y) * (1.0 / L));
 
     if (std::abs (q) > m93StepDownLevel)
         stepDown = 1;
@@ -528,20 +647,20 @@ double quantiseZx (const ModelState& unit, double x)
     const auto y = std::isnan (x) ? 0.0 : juce::jlimit (-1.0, 1.0, x * unit.zxScale);
     const auto u = (y + 1.0) * 0.5;
 
-    auto v = unit.zxLevels.getUnchecked (0);
-    auto best = std::abs (v - u);
+    int nearest = 0;
+    auto best = std::abs (unit.zxLevels.getUnchecked (0) - u);
 
     for (int i = 1; i < unit.zxLevels.size(); ++i)
     {
-        const auto level = unit.zxLevels.getUnchecked (i);
-        if (std::abs (level - u) < best)
+        const auto distance = std::abs (unit.zxLevels.getUnchecked (i) - u);
+        if (distance < best)
         {
-            best = std::abs (level - u);
-            v = level;
+            best = distance;
+            nearest = i;
         }
     }
 
-    return 2.0 * (v - unit.zxCentre) / unit.zxScale;
+    return unit.zxOutputs[(size_t) nearest];
 }
 
 // audio thread
