@@ -44,6 +44,31 @@ void prepareFftTables (HoldFftTables& tables, int size)
     }
 }
 
+namespace
+{
+    // One radix-2 butterfly: (a, b) becomes (a + w b, a - w b) with w = cos - j sin (forward)
+    // or cos + j sin (inverse).
+    inline void butterflyForward (double& ar, double& ai, double& br, double& bi, double c, double s) noexcept
+    {
+        const double tr = br * c + bi * s;
+        const double ti = bi * c - br * s;
+        br = ar - tr;
+        bi = ai - ti;
+        ar += tr;
+        ai += ti;
+    }
+
+    inline void butterflyInverse (double& ar, double& ai, double& br, double& bi, double c, double s) noexcept
+    {
+        const double tr = br * c - bi * s;
+        const double ti = br * s + bi * c;
+        br = ar - tr;
+        bi = ai - ti;
+        ar += tr;
+        ai += ti;
+    }
+}
+
 // audio thread
 void fftInPlace (const HoldFftTables& tables, double* re, double* im, bool inverse)
 {
@@ -71,42 +96,68 @@ void fftInPlace (const HoldFftTables& tables, double* re, double* im, bool inver
         im[a] += ti;
     }
 
-    for (int half = 2; half < n; half <<= 1)
+    // The remaining stages two at a time (half and 2 half over groups of 4 half): the same
+    // butterflies in the same order per value, with one pass over the arrays instead of two.
+    int half = 2;
+    for (; 2 * half < n; half <<= 2)
     {
-        const double* __restrict wc = tables.stageCos.begin() + half - 1;
-        const double* __restrict ws = tables.stageSin.begin() + half - 1;
+        const double* __restrict wc1 = tables.stageCos.begin() + half - 1;
+        const double* __restrict ws1 = tables.stageSin.begin() + half - 1;
+        const double* __restrict wc2 = tables.stageCos.begin() + 2 * half - 1;
+        const double* __restrict ws2 = tables.stageSin.begin() + 2 * half - 1;
 
-        for (int start = 0; start < n; start += 2 * half)
+        for (int start = 0; start < n; start += 4 * half)
         {
-            double* __restrict re0 = re + start;
-            double* __restrict im0 = im + start;
-            double* __restrict re1 = re0 + half;
-            double* __restrict im1 = im0 + half;
+            double* __restrict r0 = re + start;
+            double* __restrict i0 = im + start;
+            double* __restrict r1 = r0 + half;
+            double* __restrict i1 = i0 + half;
+            double* __restrict r2 = r1 + half;
+            double* __restrict i2 = i1 + half;
+            double* __restrict r3 = r2 + half;
+            double* __restrict i3 = i2 + half;
 
             if (inverse)
             {
                 for (int k = 0; k < half; ++k)
                 {
-                    const double tr = re1[k] * wc[k] - im1[k] * ws[k];
-                    const double ti = re1[k] * ws[k] + im1[k] * wc[k];
-                    re1[k] = re0[k] - tr;
-                    im1[k] = im0[k] - ti;
-                    re0[k] += tr;
-                    im0[k] += ti;
+                    butterflyInverse (r0[k], i0[k], r1[k], i1[k], wc1[k], ws1[k]);
+                    butterflyInverse (r2[k], i2[k], r3[k], i3[k], wc1[k], ws1[k]);
+                    butterflyInverse (r0[k], i0[k], r2[k], i2[k], wc2[k], ws2[k]);
+                    butterflyInverse (r1[k], i1[k], r3[k], i3[k], wc2[k + half], ws2[k + half]);
                 }
             }
             else
             {
                 for (int k = 0; k < half; ++k)
                 {
-                    const double tr = re1[k] * wc[k] + im1[k] * ws[k];
-                    const double ti = im1[k] * wc[k] - re1[k] * ws[k];
-                    re1[k] = re0[k] - tr;
-                    im1[k] = im0[k] - ti;
-                    re0[k] += tr;
-                    im0[k] += ti;
+                    butterflyForward (r0[k], i0[k], r1[k], i1[k], wc1[k], ws1[k]);
+                    butterflyForward (r2[k], i2[k], r3[k], i3[k], wc1[k], ws1[k]);
+                    butterflyForward (r0[k], i0[k], r2[k], i2[k], wc2[k], ws2[k]);
+                    butterflyForward (r1[k], i1[k], r3[k], i3[k], wc2[k + half], ws2[k + half]);
                 }
             }
+        }
+    }
+
+    for (; half < n; half <<= 1)
+    {
+        const double* __restrict wc = tables.stageCos.begin() + half - 1;
+        const double* __restrict ws = tables.stageSin.begin() + half - 1;
+
+        for (int start = 0; start < n; start += 2 * half)
+        {
+            double* __restrict r0 = re + start;
+            double* __restrict i0 = im + start;
+            double* __restrict r1 = r0 + half;
+            double* __restrict i1 = i0 + half;
+
+            if (inverse)
+                for (int k = 0; k < half; ++k)
+                    butterflyInverse (r0[k], i0[k], r1[k], i1[k], wc[k], ws[k]);
+            else
+                for (int k = 0; k < half; ++k)
+                    butterflyForward (r0[k], i0[k], r1[k], i1[k], wc[k], ws[k]);
         }
     }
 

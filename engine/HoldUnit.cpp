@@ -31,28 +31,35 @@ namespace
         return y;
     }
 
-    // Bins 0 .. N/2 of one channel's next frame: phases advanced by a hop at the true
-    // frequencies (not for the first hop), then magnitude and phase to re/im.
-    void nextSpectrum (HoldUnit& unit, int row, bool advance, double* re, double* im)
+    // Bins 0 .. N/2 of one channel's next frame: each bin's phasor turned by its rotation (not
+    // for the first hop) and brought back to unit length, so that a long freeze neither drifts
+    // nor needs a sine or cosine per bin and hop; then magnitude times phasor.
+    void nextSpectrum (HoldUnit& unit, int row, bool advance, double* __restrict re, double* __restrict im)
     {
         const int bins = unit.windowSize / 2 + 1;
-        const double h = (double) unit.hop;
-        const double* mag = unit.magnitude.getReadPointer (row);
-        const double* freq = unit.frequency.getReadPointer (row);
-        double* ph = unit.phase.getWritePointer (row);
+        const double* __restrict mag = unit.magnitude.getReadPointer (row);
+        double* __restrict zr = unit.phasorRe.getWritePointer (row);
+        double* __restrict zi = unit.phasorIm.getWritePointer (row);
+
+        if (advance)
+        {
+            const double* __restrict rr = unit.rotationRe.getReadPointer (row);
+            const double* __restrict ri = unit.rotationIm.getReadPointer (row);
+
+            for (int k = 0; k < bins; ++k)
+            {
+                const double a = zr[k] * rr[k] - zi[k] * ri[k];
+                const double b = zr[k] * ri[k] + zi[k] * rr[k];
+                const double unitLength = 1.5 - 0.5 * (a * a + b * b); // one Newton step towards |z| = 1
+                zr[k] = a * unitLength;
+                zi[k] = b * unitLength;
+            }
+        }
 
         for (int k = 0; k < bins; ++k)
         {
-            if (advance)
-            {
-                const double value = ph[k] + h * freq[k];
-                ph[k] = value - twoPi * std::floor (value / twoPi);
-            }
-
-            double s, c;
-            ::sincos (ph[k], &s, &c);
-            re[k] = mag[k] * c;
-            im[k] = mag[k] * s;
+            re[k] = mag[k] * zr[k];
+            im[k] = mag[k] * zi[k];
         }
     }
 
@@ -115,7 +122,8 @@ void prepareHold (HoldUnit& unit, double sampleRate, int numChannels)
     unit.accumulator.setSize (2 * channels, 4 * n, false, false, true);
     unit.magnitude.setSize (2 * channels, n / 2 + 1, false, false, true);
     unit.frequency.setSize (2 * channels, n / 2 + 1, false, false, true);
-    unit.phase.setSize (2 * channels, n / 2 + 1, false, false, true);
+    for (auto* spectrum : { &unit.phasorRe, &unit.phasorIm, &unit.rotationRe, &unit.rotationIm })
+        spectrum->setSize (2 * channels, n / 2 + 1, false, false, true);
 
     unit.window.resize (n);
     for (int i = 0; i < n; ++i)
@@ -160,7 +168,8 @@ void releaseHold (HoldUnit& unit)
     unit.outputRing.setSize (0, 0);
     unit.magnitude.setSize (0, 0);
     unit.frequency.setSize (0, 0);
-    unit.phase.setSize (0, 0);
+    for (auto* spectrum : { &unit.phasorRe, &unit.phasorIm, &unit.rotationRe, &unit.rotationIm })
+        spectrum->setSize (0, 0);
     unit.accumulator.setSize (0, 0);
     unit.grabTimes.clear();
     unit.grabLengths.clear();
@@ -175,7 +184,8 @@ void resetHold (HoldUnit& unit)
     unit.accumulator.clear();
     unit.magnitude.clear();
     unit.frequency.clear();
-    unit.phase.clear();
+    for (auto* spectrum : { &unit.phasorRe, &unit.phasorIm, &unit.rotationRe, &unit.rotationIm })
+        spectrum->clear();
 
     unit.counter = 0;
     unit.outputIndex = 0;
@@ -272,18 +282,25 @@ void analyseSlot (HoldUnit& unit, int slot)
         const int row = slot * unit.numChannels + c;
         double* mag = unit.magnitude.getWritePointer (row);
         double* freq = unit.frequency.getWritePointer (row);
-        double* ph = unit.phase.getWritePointer (row);
+        double* zr = unit.phasorRe.getWritePointer (row);
+        double* zi = unit.phasorIm.getWritePointer (row);
+        double* rr = unit.rotationRe.getWritePointer (row);
+        double* ri = unit.rotationIm.getWritePointer (row);
 
         for (int k = 0; k <= n / 2; ++k)
         {
+            // The phase advance over the hop is the angle of B times conj (A): one arc tangent.
             const double omega = twoPi * (double) k / (double) n;
-            const double phaseA = std::atan2 (imA[k], reA[k]);
-            const double phaseB = std::atan2 (imB[k], reB[k]);
-            double d = phaseB - phaseA - (double) h * omega;
+            const double crossRe = reB[k] * reA[k] + imB[k] * imA[k];
+            const double crossIm = imB[k] * reA[k] - reB[k] * imA[k];
+            double d = std::atan2 (crossIm, crossRe) - (double) h * omega;
             d -= twoPi * std::floor ((d + pi) / twoPi);
             freq[k] = d / (double) h + omega;
             mag[k] = std::hypot (reB[k], imB[k]);
-            ph[k] = phaseB;
+
+            ::sincos ((double) h * freq[k], ri + k, rr + k);
+            zr[k] = mag[k] > 0.0 ? reB[k] / mag[k] : 1.0;
+            zi[k] = mag[k] > 0.0 ? imB[k] / mag[k] : 0.0;
         }
     }
 
