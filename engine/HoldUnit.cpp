@@ -322,6 +322,24 @@ void synthesiseHop (HoldUnit& unit, int slot, int64_t t)
     const bool advance = unit.hopCount[slot] > 0;
     const int base = slot * unit.numChannels;
 
+    if (! advance)
+    {
+        // The first hop resynthesises frame B unchanged: the windowed input itself, without a
+        // transform (the same values to rounding).
+        for (int c = 0; c < unit.numChannels; ++c)
+        {
+            const double* ring = unit.inputRing.getReadPointer (c);
+            const double* window = unit.window.begin();
+            for (int k = 0; k < unit.windowSize; ++k)
+                reA[k] = ring[(start + k) & unit.inputMask] * window[k];
+            addFrame (unit, base + c, start, t, reA);
+        }
+
+        unit.synthTime[slot] += unit.hop;
+        unit.hopCount[slot] += 1;
+        return;
+    }
+
     for (int c = 0; c < unit.numChannels; c += 2)
     {
         nextSpectrum (unit, base + c, advance, reA, imA);
