@@ -328,7 +328,7 @@ namespace
     // The Linear quantiser over two channels: envelope-normalised gain g, optional dither,
     // round half away from zero, clamp, and back by L and g. The divisions by g stay: the
     // result must round exactly as q / L / g does.
-    Lanes quantiseLinearLanes (const ModelState& unit, Lanes x, bool envelope, Lanes dither) noexcept
+    forcedinline Lanes quantiseLinearLanes (const ModelState& unit, Lanes x, bool envelope, Lanes dither) noexcept
     {
         using namespace lanes;
         const double L = unit.levels;
@@ -355,7 +355,7 @@ namespace
     }
 
     // Dither of the two lanes' channels at the current counter and sub-step (zeros when off).
-    Lanes ditherLanes (const ModelState& unit, int left, int right) noexcept
+    forcedinline Lanes ditherLanes (const ModelState& unit, int left, int right) noexcept
     {
         if (! unit.dither)
             return lanes::splat (0.0);
@@ -397,88 +397,107 @@ namespace
         double* left = channels[0];
         double* rightChannel = channels[right];
 
-        for (int s = 0; s < numSamples; ++s)
+        // Two passes over pieces of the block: the anti-alias side first (its recursions are
+        // independent of the quantiser, so the sections pipeline), then the converter ticks and
+        // the reconstruction side. The split changes no operation.
+        constexpr int stepsPerPiece = 512;
+        Lanes filtered[stepsPerPiece];
+        const int samplesPerPiece = stepsPerPiece / factor;
+
+        for (int pieceStart = 0; pieceStart < numSamples; pieceStart += samplesPerPiece)
         {
-            Lanes x = make (left[s], rightChannel[s]);
-            x = limit (splat (-inputLimit), splat (inputLimit), nanToZero (x));
+            const int pieceEnd = juce::jmin (numSamples, pieceStart + samplesPerPiece);
 
-            for (int k = 0; k < factor; ++k)
+            for (int s = pieceStart, step = 0; s < pieceEnd; ++s)
             {
-                unit.subStep = k;
-                bool tick = true;
-                double frac = 1.0;
-                unit.envelopeAmount = unit.amountSmoother.getNextValue();
+                Lanes x = make (left[s], rightChannel[s]);
+                x = limit (splat (-inputLimit), splat (inputLimit), nanToZero (x));
 
-                if (decimating)
+                for (int k = 0; k < factor; ++k, ++step)
                 {
-                    const auto p = unit.phase;
-                    unit.phase += unit.phaseIncrement;
-                    tick = unit.phase >= 1.0;
+                    Lanes v = factor > 1 ? (k == 0 ? x * splat ((double) factor) : splat (0.0)) : x;
 
-                    if (tick)
-                    {
-                        frac = (1.0 - p) / unit.phaseIncrement;
-                        unit.phase -= 1.0;
-                    }
-                }
+                    if (Stages > 0 && preOn)
+                        v = pre.process (v);
+                    if (Q == Quantiser::m93 && emphasisOn)
+                        v = emphasisPre.process (v);
+                    if (averageChannels)
+                        v = splat ((0.0 + v[0] + v[1]) / numChannels);
 
-                Lanes v = factor > 1 ? (k == 0 ? x * splat ((double) factor) : splat (0.0)) : x;
-
-                if (Stages > 0 && preOn)
-                    v = pre.process (v);
-                if (Q == Quantiser::m93 && emphasisOn)
-                    v = emphasisPre.process (v);
-
-                if (averageChannels)
-                    v = splat ((0.0 + v[0] + v[1]) / numChannels);
-
-                currentLanes = v;
-
-                const bool envelope = Q == Quantiser::linear && linearModel && unit.envelopeAmount > 0.0;
-                if (envelope)
-                {
-                    const Lanes magnitude = abs (v);
-                    trackEnvelope (unit, juce::jmax (juce::jmax (0.0, magnitude[0]), magnitude[1]));
-                }
-
-                if (tick)
-                {
-                    const Lanes sampled = decimating ? previousLanes + (currentLanes - previousLanes) * splat (frac)
-                                                     : currentLanes;
-
-                    if constexpr (Q == Quantiser::linear)
-                    {
-                        heldLanes = quantiseLinearLanes (unit, sampled, envelope, ditherLanes (unit, 0, 1));
-                    }
-                    else if constexpr (Q == Quantiser::m93)
-                    {
-                        const double l = quantiseM93 (unit, 0, sampled[0]);
-                        heldLanes = make (l, stereo ? quantiseM93 (unit, 1, sampled[1]) : l);
-                    }
-                    else
-                    {
-                        const double l = quantiseZx (unit, sampled[0]);
-                        heldLanes = make (l, stereo ? quantiseZx (unit, sampled[1]) : l);
-                    }
-                }
-
-                previousLanes = currentLanes;
-                Lanes y = heldLanes;
-
-                if (Q == Quantiser::m93 && emphasisOn)
-                    y = emphasisPost.process (y);
-                if (Stages > 0 && postOn)
-                    y = post.process (y);
-
-                if (k == factor - 1)
-                {
-                    left[s] = y[0];
-                    if (stereo)
-                        rightChannel[s] = y[1];
+                    filtered[step] = v;
                 }
             }
 
-            ++unit.sampleCounter;
+            for (int s = pieceStart, step = 0; s < pieceEnd; ++s)
+            {
+                for (int k = 0; k < factor; ++k, ++step)
+                {
+                    unit.subStep = k;
+                    bool tick = true;
+                    double frac = 1.0;
+                    unit.envelopeAmount = unit.amountSmoother.getNextValue();
+
+                    if (decimating)
+                    {
+                        const auto p = unit.phase;
+                        unit.phase += unit.phaseIncrement;
+                        tick = unit.phase >= 1.0;
+
+                        if (tick)
+                        {
+                            frac = (1.0 - p) / unit.phaseIncrement;
+                            unit.phase -= 1.0;
+                        }
+                    }
+
+                    currentLanes = filtered[step];
+
+                    const bool envelope = Q == Quantiser::linear && linearModel && unit.envelopeAmount > 0.0;
+                    if (envelope)
+                    {
+                        const Lanes magnitude = abs (currentLanes);
+                        trackEnvelope (unit, juce::jmax (juce::jmax (0.0, magnitude[0]), magnitude[1]));
+                    }
+
+                    if (tick)
+                    {
+                        const Lanes sampled = decimating ? previousLanes + (currentLanes - previousLanes) * splat (frac)
+                                                         : currentLanes;
+
+                        if constexpr (Q == Quantiser::linear)
+                        {
+                            heldLanes = quantiseLinearLanes (unit, sampled, envelope, ditherLanes (unit, 0, 1));
+                        }
+                        else if constexpr (Q == Quantiser::m93)
+                        {
+                            const double l = quantiseM93 (unit, 0, sampled[0]);
+                            heldLanes = make (l, stereo ? quantiseM93 (unit, 1, sampled[1]) : l);
+                        }
+                        else
+                        {
+                            const double l = quantiseZx (unit, sampled[0]);
+                            heldLanes = make (l, stereo ? quantiseZx (unit, sampled[1]) : l);
+                        }
+                    }
+
+                    previousLanes = currentLanes;
+                    Lanes y = heldLanes;
+
+                    if (Q == Quantiser::m93 && emphasisOn)
+                        y = emphasisPost.process (y);
+                    if (Stages > 0 && postOn)
+                        y = post.process (y);
+
+                    if (k == factor - 1)
+                    {
+                        left[s] = y[0];
+                        if (stereo)
+                            rightChannel[s] = y[1];
+                    }
+                }
+
+                ++unit.sampleCounter;
+            }
         }
 
         pre.store (unit.preFilters, 0, right, stereo);
