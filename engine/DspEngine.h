@@ -63,6 +63,8 @@ public:
     // the previous record stays. Without a usable record the converter stage passes its input.
     bool installCoefficients (const VktcBlock& record);
     const VktcBlock& coefficientRecord() const { return masterRecord; }
+    // The M.93 anti-alias cut-off (Hz) of a Multiply index (clamped), from the installed record.
+    double m93CutoffHz (int multiply) const { return masterRecord.m93CutoffHz (juce::jlimit (0, ConverterModel::numM93Chains - 1, multiply)); }
     bool hasUsableCoefficients() const { return coefficientsUsable; }
 
     // Any thread: one atomic exchange into the parameter block; unknown IDs change nothing.

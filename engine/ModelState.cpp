@@ -17,7 +17,7 @@ namespace
     constexpr double inputLimit = 16.0;
     constexpr double envelopeHeadroom = 0.99;
     constexpr std::uint64_t ditherSeed = 0x5eed2026ull;
-    constexpr int numZxLevels = 16;
+    constexpr int numZxLevels = VktcBlock::numZxDacLevels;
 
     // Model numbers other than the three named ones run the Linear model.
     bool isLinearModel (int model) noexcept
@@ -30,15 +30,16 @@ namespace
 
     void fillLevels (ModelState& unit)
     {
-        const auto& d = unit.record.d;
-        const auto span = d[30] - d[15];
+        const auto& record = unit.record;
+        const auto bottom = record.zxDacLevel (0);
+        const auto span = record.zxDacLevel (numZxLevels - 1) - bottom;
 
         unit.zxLevels.clearQuick();
         bool usable = std::isfinite (span) && span != 0.0;
 
         for (int i = 0; i < numZxLevels && usable; ++i)
         {
-            const auto level = (d[15 + i] - d[15]) / span;
+            const auto level = (record.zxDacLevel (i) - bottom) / span;
             usable = std::isfinite (level);
             unit.zxLevels.add (level);
         }
@@ -51,7 +52,8 @@ namespace
                 unit.zxLevels.add (i / (double) (numZxLevels - 1));
         }
 
-        unit.zxScale = d[31] > -100.0 && std::isfinite (d[31]) ? std::pow (10.0, d[31] / 20.0) : 0.0;
+        const auto inputDb = record.zxInputLevelDb();
+        unit.zxScale = inputDb > -100.0 && std::isfinite (inputDb) ? std::pow (10.0, inputDb / 20.0) : 0.0;
 
         unit.zxCentre = unit.zxLevels[0];
         auto best = std::abs (unit.zxCentre - 0.5);

@@ -76,6 +76,7 @@ public:
     int getHoldMode() const;
     int getModelIndex() const;
     bool hasMultiChannelInput() const;
+    double m93CutoffHz (int multiply) const { return engine.m93CutoffHz (multiply); } // Hz, help texts
 
     // Audio thread: the block driver shared by both precisions.
     virtual void renderBlock (juce::AudioBuffer<double>& buffer, int samplePosition);
