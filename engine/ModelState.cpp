@@ -340,8 +340,17 @@ namespace
         if (envelope)
         {
             x = limit (splat (-1.0), splat ((L - 1.0) / L), x);
-            const Lanes g = minOf (splat ((L - 1.0) * envelopeHeadroom / L) / maxOf (splat (1e-12), abs (x)),
-                                   splat (unit.envelopeGain));
+            const Lanes headroom = splat ((L - 1.0) * envelopeHeadroom / L);
+            const Lanes magnitude = maxOf (splat (1e-12), abs (x));
+            const Lanes envelopeGain = splat (unit.envelopeGain);
+
+            // g = min (headroom / |x|, envelopeGain). When envelopeGain |x| stays below the
+            // headroom by more than the rounding of both sides, the quotient is certainly the
+            // larger one and the division can be left out.
+            const Mask quotientLarger = envelopeGain * magnitude < headroom * splat (1.0 - 0x1p-50);
+            const Lanes g = (quotientLarger[0] != 0 && quotientLarger[1] != 0)
+                                ? envelopeGain
+                                : minOf (headroom / magnitude, envelopeGain);
             Lanes y = g * x * splat (L);
             if (unit.dither)
                 y = y + dither;
@@ -605,7 +614,9 @@ void updateEnvelopeGain (ModelState& unit)
 // audio thread
 void trackEnvelope (ModelState& unit, double peak)
 {
-    const auto coeff = peak > unit.envelope ? unit.attackCoeff : unit.releaseCoeff;
+    // A select, not a branch: whether the peak rises is as random as the signal.
+    const auto rising = lanes::splat (peak) > lanes::splat (unit.envelope);
+    const auto coeff = lanes::select (rising, lanes::splat (unit.attackCoeff), lanes::splat (unit.releaseCoeff))[0];
     unit.envelope = (unit.envelope - peak) * coeff + peak;
     updateEnvelopeGain (unit);
 }
