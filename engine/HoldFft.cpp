@@ -1,6 +1,9 @@
 #include "engine/HoldFft.h"
 
 #include <cmath>
+#include <cstring>
+
+#include "engine/StereoLanes.h"
 
 void prepareFftTables (HoldFftTables& tables, int size)
 {
@@ -46,26 +49,52 @@ void prepareFftTables (HoldFftTables& tables, int size)
 
 namespace
 {
-    // One radix-2 butterfly: (a, b) becomes (a + w b, a - w b) with w = cos - j sin (forward)
-    // or cos + j sin (inverse).
-    inline void butterflyForward (double& ar, double& ai, double& br, double& bi, double c, double s) noexcept
+    using lanes::Lanes;
+
+    inline Lanes load (const double* p) noexcept   { Lanes v; std::memcpy (&v, p, sizeof v); return v; }
+    inline void store (double* p, Lanes v) noexcept { std::memcpy (p, &v, sizeof v); }
+
+    // Radix-2 butterflies on bins k and k + 1 at once: (a, b) becomes (a + w b, a - w b) with
+    // w = cos - j sin (forward) or cos + j sin (inverse), the same operations per bin as the
+    // scalar form.
+    template <bool Inverse>
+    inline void butterflies (double* ar, double* ai, double* br, double* bi, const double* c, const double* s) noexcept
     {
-        const double tr = br * c + bi * s;
-        const double ti = bi * c - br * s;
-        br = ar - tr;
-        bi = ai - ti;
-        ar += tr;
-        ai += ti;
+        const Lanes xr = load (ar), xi = load (ai), yr = load (br), yi = load (bi), wc = load (c), ws = load (s);
+        const Lanes tr = Inverse ? yr * wc - yi * ws : yr * wc + yi * ws;
+        const Lanes ti = Inverse ? yr * ws + yi * wc : yi * wc - yr * ws;
+        store (br, xr - tr);
+        store (bi, xi - ti);
+        store (ar, xr + tr);
+        store (ai, xi + ti);
     }
 
-    inline void butterflyInverse (double& ar, double& ai, double& br, double& bi, double c, double s) noexcept
+    // Stages half and 2 half over one group of 4 half values.
+    template <bool Inverse>
+    void twoStages (double* re, double* im, int half, const double* wc1, const double* ws1,
+                    const double* wc2, const double* ws2) noexcept
     {
-        const double tr = br * c - bi * s;
-        const double ti = br * s + bi * c;
-        br = ar - tr;
-        bi = ai - ti;
-        ar += tr;
-        ai += ti;
+        double* r1 = re + half;
+        double* i1 = im + half;
+        double* r2 = r1 + half;
+        double* i2 = i1 + half;
+        double* r3 = r2 + half;
+        double* i3 = i2 + half;
+
+        for (int k = 0; k < half; k += 2)
+        {
+            butterflies<Inverse> (re + k, im + k, r1 + k, i1 + k, wc1 + k, ws1 + k);
+            butterflies<Inverse> (r2 + k, i2 + k, r3 + k, i3 + k, wc1 + k, ws1 + k);
+            butterflies<Inverse> (re + k, im + k, r2 + k, i2 + k, wc2 + k, ws2 + k);
+            butterflies<Inverse> (r1 + k, i1 + k, r3 + k, i3 + k, wc2 + half + k, ws2 + half + k);
+        }
+    }
+
+    template <bool Inverse>
+    void oneStage (double* re, double* im, int half, const double* wc, const double* ws) noexcept
+    {
+        for (int k = 0; k < half; k += 2)
+            butterflies<Inverse> (re + k, im + k, re + half + k, im + half + k, wc + k, ws + k);
     }
 }
 
@@ -101,63 +130,31 @@ void fftInPlace (const HoldFftTables& tables, double* re, double* im, bool inver
     int half = 2;
     for (; 2 * half < n; half <<= 2)
     {
-        const double* __restrict wc1 = tables.stageCos.begin() + half - 1;
-        const double* __restrict ws1 = tables.stageSin.begin() + half - 1;
-        const double* __restrict wc2 = tables.stageCos.begin() + 2 * half - 1;
-        const double* __restrict ws2 = tables.stageSin.begin() + 2 * half - 1;
+        const double* wc1 = tables.stageCos.begin() + half - 1;
+        const double* ws1 = tables.stageSin.begin() + half - 1;
+        const double* wc2 = tables.stageCos.begin() + 2 * half - 1;
+        const double* ws2 = tables.stageSin.begin() + 2 * half - 1;
 
         for (int start = 0; start < n; start += 4 * half)
         {
-            double* __restrict r0 = re + start;
-            double* __restrict i0 = im + start;
-            double* __restrict r1 = r0 + half;
-            double* __restrict i1 = i0 + half;
-            double* __restrict r2 = r1 + half;
-            double* __restrict i2 = i1 + half;
-            double* __restrict r3 = r2 + half;
-            double* __restrict i3 = i2 + half;
-
             if (inverse)
-            {
-                for (int k = 0; k < half; ++k)
-                {
-                    butterflyInverse (r0[k], i0[k], r1[k], i1[k], wc1[k], ws1[k]);
-                    butterflyInverse (r2[k], i2[k], r3[k], i3[k], wc1[k], ws1[k]);
-                    butterflyInverse (r0[k], i0[k], r2[k], i2[k], wc2[k], ws2[k]);
-                    butterflyInverse (r1[k], i1[k], r3[k], i3[k], wc2[k + half], ws2[k + half]);
-                }
-            }
+                twoStages<true> (re + start, im + start, half, wc1, ws1, wc2, ws2);
             else
-            {
-                for (int k = 0; k < half; ++k)
-                {
-                    butterflyForward (r0[k], i0[k], r1[k], i1[k], wc1[k], ws1[k]);
-                    butterflyForward (r2[k], i2[k], r3[k], i3[k], wc1[k], ws1[k]);
-                    butterflyForward (r0[k], i0[k], r2[k], i2[k], wc2[k], ws2[k]);
-                    butterflyForward (r1[k], i1[k], r3[k], i3[k], wc2[k + half], ws2[k + half]);
-                }
-            }
+                twoStages<false> (re + start, im + start, half, wc1, ws1, wc2, ws2);
         }
     }
 
-    for (; half < n; half <<= 1)
+    if (half < n)
     {
-        const double* __restrict wc = tables.stageCos.begin() + half - 1;
-        const double* __restrict ws = tables.stageSin.begin() + half - 1;
+        const double* wc = tables.stageCos.begin() + half - 1;
+        const double* ws = tables.stageSin.begin() + half - 1;
 
         for (int start = 0; start < n; start += 2 * half)
         {
-            double* __restrict r0 = re + start;
-            double* __restrict i0 = im + start;
-            double* __restrict r1 = r0 + half;
-            double* __restrict i1 = i0 + half;
-
             if (inverse)
-                for (int k = 0; k < half; ++k)
-                    butterflyInverse (r0[k], i0[k], r1[k], i1[k], wc[k], ws[k]);
+                oneStage<true> (re + start, im + start, half, wc, ws);
             else
-                for (int k = 0; k < half; ++k)
-                    butterflyForward (r0[k], i0[k], r1[k], i1[k], wc[k], ws[k]);
+                oneStage<false> (re + start, im + start, half, wc, ws);
         }
     }
 
