@@ -15,20 +15,27 @@ namespace
         return unit.fadeTable.getUnchecked ((int) juce::jlimit<int64_t> (0, unit.hop - 1, index));
     }
 
-    // Sample of the slot's resynthesis at output time t, with the overlap factor.
-    double accumulatedAt (const HoldUnit& unit, int slot, int channel, int64_t t)
+    // A slot's live/freeze mix at one output time: fadeOutWeight x + fadeInWeight A, where A is
+    // the slot's resynthesis with the overlap factor (its term only when fadeInWeight > 0).
+    struct SlotMix
     {
-        return unit.accumulator.getSample (slot * unit.numChannels + channel, (int) (t & unit.inputMask)) * overlapGain;
-    }
+        double out = 0.0, in = 0.0;
+        const double* const* rows = nullptr; // the slot's accumulator rows, by channel
+        int index = 0;
 
-    // The slot's live/freeze mix at output time t: fadeOutWeight x + fadeInWeight A.
-    double slotSample (const HoldUnit& unit, int slot, int channel, int64_t t, double x)
+        double sample (int channel, double x) const noexcept
+        {
+            double y = out * x;
+            if (in > 0.0)
+                y += in * (rows[channel][index] * overlapGain);
+            return y;
+        }
+    };
+
+    SlotMix slotMixAt (const HoldUnit& unit, int slot, int64_t t, int index)
     {
-        const double in = fadeInWeight (unit, slot, t);
-        double y = fadeOutWeight (unit, slot, t) * x;
-        if (in > 0.0)
-            y += in * accumulatedAt (unit, slot, channel, t);
-        return y;
+        return { fadeOutWeight (unit, slot, t), fadeInWeight (unit, slot, t),
+                 unit.accumulator.getArrayOfReadPointers() + slot * unit.numChannels, index };
     }
 
     // Bins 0 .. N/2 of one channel's next frame: each bin's phasor turned by its rotation (not
@@ -293,7 +300,11 @@ void analyseSlot (HoldUnit& unit, int slot)
             const double omega = twoPi * (double) k / (double) n;
             const double crossRe = reB[k] * reA[k] + imB[k] * imA[k];
             const double crossIm = imB[k] * reA[k] - reB[k] * imA[k];
-            double d = std::atan2 (crossIm, crossRe) - (double) h * omega;
+            // Where A is zero the cross product says nothing: the two angles as they stand.
+            const double advance = (crossRe != 0.0 || crossIm != 0.0)
+                                       ? std::atan2 (crossIm, crossRe)
+                                       : std::atan2 (imB[k], reB[k]) - std::atan2 (imA[k], reA[k]);
+            double d = advance - (double) h * omega;
             d -= twoPi * std::floor ((d + pi) / twoPi);
             freq[k] = d / (double) h + omega;
             mag[k] = std::hypot (reB[k], imB[k]);
@@ -454,6 +465,7 @@ void processHoldBlock (HoldUnit& unit, juce::AudioBuffer<double>& buffer, int nu
     double* const* io = buffer.getArrayOfWritePointers();
     double* const* inputRing = unit.inputRing.getArrayOfWritePointers();
     double* const* outputRing = unit.outputRing.getArrayOfWritePointers();
+    double* const* accumulatorRows = unit.accumulator.getArrayOfWritePointers();
 
     for (int i = 0; i < n; ++i)
     {
@@ -520,46 +532,43 @@ void processHoldBlock (HoldUnit& unit, juce::AudioBuffer<double>& buffer, int nu
         const int current = unit.currentSlot;
         const int previous = unit.previousSlot;
         const int readIndex = (int) (t & unit.inputMask);
+        const int outputIndex = unit.outputIndex;
 
-        for (int c = 0; c < channels; ++c)
+        if (t < 0 || current < 0)
         {
-            double y = 0.0;
+            // Before the first grab: the input delayed by H (silence for the first H samples).
+            for (int c = 0; c < channels; ++c)
+                outputRing[c][outputIndex] = io[c][i] = t >= 0 ? inputRing[c][readIndex] : 0.0;
+        }
+        else
+        {
+            // The weights of this output time, once for all channels.
+            const SlotMix now = slotMixAt (unit, current, t, readIndex);
+            const int64_t r = t - unit.grabStart[current];
 
-            if (t >= 0)
+            if (r >= 0)
             {
-                const double x = inputRing[c][readIndex];
+                for (int c = 0; c < channels; ++c)
+                    outputRing[c][outputIndex] = io[c][i] = now.sample (c, inputRing[c][readIndex]);
+            }
+            else
+            {
+                const double f = fadeAt (unit, h + r);
+                const SlotMix before = previous >= 0 ? slotMixAt (unit, previous, t, readIndex) : SlotMix {};
 
-                if (current < 0)
+                for (int c = 0; c < channels; ++c)
                 {
-                    y = x;
-                }
-                else
-                {
-                    const int64_t r = t - unit.grabStart[current];
-
-                    if (r >= 0)
-                    {
-                        y = slotSample (unit, current, c, t, x);
-                    }
-                    else
-                    {
-                        const double f = fadeAt (unit, h + r);
-                        const double other = previous >= 0 ? slotSample (unit, previous, c, t, x) : x;
-                        y = f * x + (1.0 - f) * other;
-                    }
+                    const double x = inputRing[c][readIndex];
+                    const double other = previous >= 0 ? before.sample (c, x) : x;
+                    outputRing[c][outputIndex] = io[c][i] = f * x + (1.0 - f) * other;
                 }
             }
 
-            outputRing[c][unit.outputIndex] = y;
-            io[c][i] = y;
-        }
-
-        if (t >= 0)
-        {
+            // The sample is used up.
             for (const int z : { current, previous })
                 if (z >= 0 && unit.slotActive[z])
                     for (int c = 0; c < unit.numChannels; ++c)
-                        unit.accumulator.setSample (z * unit.numChannels + c, readIndex, 0.0);
+                        accumulatorRows[z * unit.numChannels + c][readIndex] = 0.0;
         }
 
         unit.outputIndex = (unit.outputIndex + 1) & unit.outputMask;
