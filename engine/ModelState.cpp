@@ -305,8 +305,9 @@ namespace
 
         Lanes process (Lanes x) noexcept
         {
-            for (auto& section : sections)
-                x = section.process (x);
+            #pragma GCC unroll 6
+            for (int i = 0; i < Stages; ++i)
+                x = sections[(size_t) i].process (x);
             return x;
         }
 

@@ -128,9 +128,10 @@ private:
 
 public:
     juce::StringArray parameterIDs;
-    DspEngine engine;
 
 private:
+    friend struct PluginProcessorProbe; // tests reach the engine's parameter block and history
+    DspEngine engine;
     TransportSnapshot transport;
 
 public:
