@@ -252,6 +252,50 @@ void setDynamics (ModelState& unit, double amountPercent, double attackMs, doubl
 
 namespace
 {
+    // (L - 1) 0.99 / L: the largest normalised level the envelope gain aims at.
+    inline double envelopeHeadroomLevel (double L) noexcept { return (L - 1.0) * envelopeHeadroom / L; }
+
+    // The Linear normalising gain from the envelope level. pow (b, 1) is b and pow (b, 0) is 1
+    // exactly: the library call only while the amount glides.
+    inline double envelopeGainFor (double headroomLevel, double envelope, double amount) noexcept
+    {
+        const auto base = headroomLevel / juce::jmax (0.001, envelope);
+        return amount == 1.0 ? base : amount == 0.0 ? 1.0 : std::pow (base, amount);
+    }
+
+    // One step of the envelope follower towards a peak. The coefficient is a select, not a
+    // branch: whether the peak rises is as random as the signal.
+    inline double envelopeStep (double envelope, double peak, double attackCoeff, double releaseCoeff) noexcept
+    {
+        const auto rising = lanes::splat (peak) > lanes::splat (envelope);
+        const auto coeff = lanes::select (rising, lanes::splat (attackCoeff), lanes::splat (releaseCoeff))[0];
+        return (envelope - peak) * coeff + peak;
+    }
+
+    // splitmix64 output function over (counter, sub-step, channel); two 32-bit halves differenced
+    // give a triangular value in (-1, 1).
+    inline double ditherAt (std::uint64_t stepsPerSample, std::int64_t sampleCounter, int subStep, int channel) noexcept
+    {
+        const auto position = stepsPerSample * (std::uint64_t) sampleCounter + (std::uint64_t) subStep;
+        auto z = ((position << 6) | ((std::uint64_t) channel & 63u)) ^ ditherSeed;
+
+        z += 0x9e3779b97f4a7c15ull;
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        z = z ^ (z >> 31);
+
+        constexpr double scale = 1.0 / 4294967296.0;
+        return (double) (z >> 32) * scale - (double) (z & 0xffffffffull) * scale;
+    }
+
+    std::uint64_t ditherStepsPerSample (const ModelState& unit) noexcept
+    {
+        return (std::uint64_t) juce::jmax (2, unit.oversamplingFactor);
+    }
+}
+
+namespace
+{
     using lanes::Lanes;
 
     // One second-order section over two channels, state in registers: the framework's
@@ -331,19 +375,19 @@ namespace
     // The Linear quantiser over two channels: envelope-normalised gain g, optional dither,
     // round half away from zero, clamp, and back by L and g. The divisions by g stay: the
     // result must round exactly as q / L / g does.
-    forcedinline Lanes quantiseLinearLanes (const ModelState& unit, Lanes x, bool envelope, Lanes dither) noexcept
+    forcedinline Lanes quantiseLinearLanes (Lanes x, double L, bool envelope, double envelopeGainValue,
+                                            bool ditherOn, Lanes dither) noexcept
     {
         using namespace lanes;
-        const double L = unit.levels;
         const double inverseL = 1.0 / L; // L is a power of two: exact
         x = nanToZero (x);
 
         if (envelope)
         {
             x = limit (splat (-1.0), splat ((L - 1.0) / L), x);
-            const Lanes headroom = splat ((L - 1.0) * envelopeHeadroom / L);
+            const Lanes headroom = splat (envelopeHeadroomLevel (L));
             const Lanes magnitude = maxOf (splat (1e-12), abs (x));
-            const Lanes envelopeGain = splat (unit.envelopeGain);
+            const Lanes envelopeGain = splat (envelopeGainValue);
 
             // g = min (headroom / |x|, envelopeGain). When envelopeGain |x| stays below the
             // headroom by more than the rounding of both sides, the quotient is certainly the
@@ -353,25 +397,17 @@ namespace
                                 ? envelopeGain
                                 : minOf (headroom / magnitude, envelopeGain);
             Lanes y = g * x * splat (L);
-            if (unit.dither)
+            if (ditherOn)
                 y = y + dither;
             const Lanes q = limit (splat (-L), splat (L - 1.0), roundHalfAway (y));
             return q * splat (inverseL) / g;
         }
 
         Lanes y = x * splat (L);
-        if (unit.dither)
+        if (ditherOn)
             y = y + dither;
         const Lanes q = limit (splat (-L), splat (L - 1.0), roundHalfAway (y));
         return q * splat (inverseL);
-    }
-
-    // Dither of the two lanes' channels at the current counter and sub-step (zeros when off).
-    forcedinline Lanes ditherLanes (const ModelState& unit, int left, int right) noexcept
-    {
-        if (! unit.dither)
-            return lanes::splat (0.0);
-        return lanes::make (ditherNoise (unit, left), ditherNoise (unit, right));
     }
 
     // One host block of the configured model over channels 0 and 1 (or 0 alone), sub-step by
@@ -388,6 +424,7 @@ namespace
         const bool decimating = unit.decimating;
         const bool averageChannels = Q == Quantiser::zx && unit.zxMono && stereo;
         const bool linearModel = isLinearModel (unit.model);
+        const double headroomLevel = envelopeHeadroomLevel (unit.levels);
 
         StereoChain<Stages> pre, post;
         pre.load (unit.preFilters, 0, right);
@@ -408,6 +445,19 @@ namespace
 
         double* left = channels[0];
         double* rightChannel = channels[right];
+
+        // The running values live in locals for the block (the output stores could alias them).
+        std::int64_t sampleCounter = unit.sampleCounter;
+        double phase = unit.phase;
+        double envelopeLevel = unit.envelope;
+        double envelopeGain = unit.envelopeGain;
+        double envelopeAmount = unit.envelopeAmount;
+        auto amountSmoother = unit.amountSmoother;
+        const double phaseIncrement = unit.phaseIncrement;
+        const double attackCoeff = unit.attackCoeff, releaseCoeff = unit.releaseCoeff;
+        const double levels = unit.levels;
+        const bool ditherOn = unit.dither;
+        const auto ditherSteps = ditherStepsPerSample (unit);
 
         // Two passes over pieces of the block: the anti-alias side first (its recursions are
         // independent of the quantiser, so the sections pipeline), then the converter ticks and
@@ -444,31 +494,32 @@ namespace
             {
                 for (int k = 0; k < factor; ++k, ++step)
                 {
-                    unit.subStep = k;
                     bool tick = true;
                     double frac = 1.0;
-                    unit.envelopeAmount = unit.amountSmoother.getNextValue();
+                    envelopeAmount = amountSmoother.getNextValue();
 
                     if (decimating)
                     {
-                        const auto p = unit.phase;
-                        unit.phase += unit.phaseIncrement;
-                        tick = unit.phase >= 1.0;
+                        const auto p = phase;
+                        phase += phaseIncrement;
+                        tick = phase >= 1.0;
 
                         if (tick)
                         {
-                            frac = (1.0 - p) / unit.phaseIncrement;
-                            unit.phase -= 1.0;
+                            frac = (1.0 - p) / phaseIncrement;
+                            phase -= 1.0;
                         }
                     }
 
                     currentLanes = filtered[step];
 
-                    const bool envelope = Q == Quantiser::linear && linearModel && unit.envelopeAmount > 0.0;
+                    const bool envelope = Q == Quantiser::linear && linearModel && envelopeAmount > 0.0;
                     if (envelope)
                     {
                         const Lanes magnitude = abs (currentLanes);
-                        trackEnvelope (unit, juce::jmax (juce::jmax (0.0, magnitude[0]), magnitude[1]));
+                        const double peak = juce::jmax (juce::jmax (0.0, magnitude[0]), magnitude[1]);
+                        envelopeLevel = envelopeStep (envelopeLevel, peak, attackCoeff, releaseCoeff);
+                        envelopeGain = envelopeGainFor (headroomLevel, envelopeLevel, envelopeAmount);
                     }
 
                     if (tick)
@@ -478,7 +529,10 @@ namespace
 
                         if constexpr (Q == Quantiser::linear)
                         {
-                            heldLanes = quantiseLinearLanes (unit, sampled, envelope, ditherLanes (unit, 0, 1));
+                            const Lanes noise = ditherOn ? make (ditherAt (ditherSteps, sampleCounter, k, 0),
+                                                                 ditherAt (ditherSteps, sampleCounter, k, 1))
+                                                         : splat (0.0);
+                            heldLanes = quantiseLinearLanes (sampled, levels, envelope, envelopeGain, ditherOn, noise);
                         }
                         else if constexpr (Q == Quantiser::m93)
                         {
@@ -508,9 +562,17 @@ namespace
                     }
                 }
 
-                ++unit.sampleCounter;
+                ++sampleCounter;
             }
         }
+
+        unit.subStep = factor - 1;
+        unit.sampleCounter = sampleCounter;
+        unit.phase = phase;
+        unit.envelope = envelopeLevel;
+        unit.envelopeGain = envelopeGain;
+        unit.envelopeAmount = envelopeAmount;
+        unit.amountSmoother = amountSmoother;
 
         pre.store (unit.preFilters, 0, right, stereo);
         post.store (unit.postFilters, 0, right, stereo);
@@ -605,20 +667,13 @@ void updateTimeConstants (ModelState& unit)
 // audio thread
 void updateEnvelopeGain (ModelState& unit)
 {
-    // pow (b, 1) is b and pow (b, 0) is 1 exactly: the library call only while the amount glides.
-    const auto L = unit.levels;
-    const auto base = (L - 1.0) * envelopeHeadroom / L / juce::jmax (0.001, unit.envelope);
-    const auto amount = unit.envelopeAmount;
-    unit.envelopeGain = amount == 1.0 ? base : amount == 0.0 ? 1.0 : std::pow (base, amount);
+    unit.envelopeGain = envelopeGainFor (envelopeHeadroomLevel (unit.levels), unit.envelope, unit.envelopeAmount);
 }
 
 // audio thread
 void trackEnvelope (ModelState& unit, double peak)
 {
-    // A select, not a branch: whether the peak rises is as random as the signal.
-    const auto rising = lanes::splat (peak) > lanes::splat (unit.envelope);
-    const auto coeff = lanes::select (rising, lanes::splat (unit.attackCoeff), lanes::splat (unit.releaseCoeff))[0];
-    unit.envelope = (unit.envelope - peak) * coeff + peak;
+    unit.envelope = envelopeStep (unit.envelope, peak, unit.attackCoeff, unit.releaseCoeff);
     updateEnvelopeGain (unit);
 }
 
@@ -627,7 +682,8 @@ double quantiseLinear (ModelState& unit, int channel, double x)
 {
     const bool envelope = isLinearModel (unit.model) && unit.envelopeAmount > 0.0;
     const double dither = unit.dither ? ditherNoise (unit, channel) : 0.0;
-    return quantiseLinearLanes (unit, lanes::splat (x), envelope, lanes::splat (dither))[0];
+    return quantiseLinearLanes (lanes::splat (x), unit.levels, envelope, unit.envelopeGain, unit.dither,
+                                lanes::splat (dither))[0];
 }
 
 // audio thread
@@ -699,17 +755,5 @@ double quantiseZx (const ModelState& unit, double x)
 // audio thread
 double ditherNoise (const ModelState& unit, int channel)
 {
-    // splitmix64 output function over (counter, sub-step, channel); two 32-bit halves differenced
-    // give a triangular value.
-    const auto m = (std::uint64_t) juce::jmax (2, unit.oversamplingFactor);
-    const auto position = m * (std::uint64_t) unit.sampleCounter + (std::uint64_t) unit.subStep;
-    auto z = ((position << 6) | ((std::uint64_t) channel & 63u)) ^ ditherSeed;
-
-    z += 0x9e3779b97f4a7c15ull;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    z = z ^ (z >> 31);
-
-    constexpr double scale = 1.0 / 4294967296.0;
-    return (double) (z >> 32) * scale - (double) (z & 0xffffffffull) * scale;
+    return ditherAt (ditherStepsPerSample (unit), unit.sampleCounter, unit.subStep, channel);
 }
