@@ -314,8 +314,8 @@ namespace
         }
     };
 
-    // The sections [first + stage] of channels left and right (right may repeat left for a
-    // mono unit: that lane is computed and never stored).
+    // One section of the left and right channels (right may repeat left for a mono unit: that
+    // lane is computed and never stored).
     void loadSection (StereoSection& section, const FilterSection& left, const FilterSection& right) noexcept
     {
         const auto* l = left.coefficients->getRawCoefficients();
@@ -341,7 +341,7 @@ namespace
     }
 
     // Up to six sections in processing order; Stages is fixed per instantiation so that the
-    // loop unrolls and the states stay out of memory.
+    // loop unrolls into straight-line code.
     template <int Stages>
     struct StereoChain
     {

@@ -272,7 +272,7 @@ namespace
     }
 
     //==========================================================================
-    // File: per case, a 32-bit count and that many doubles (little-endian), gzip-compressed.
+    // File: per case, a 32-bit count and that many doubles (little-endian), zlib-compressed.
     void writeReference (const juce::String& fileName, const std::vector<Case>& cases)
     {
         auto file = goldenFolder().getChildFile (fileName);
@@ -320,22 +320,22 @@ namespace
 
 TEST (GoldenRender, ConvertersMatchTheReferenceBitForBit)
 {
-    compareWithReference ("converters.bin.gz", converterCases(), 0.0);
+    compareWithReference ("converters.zlib", converterCases(), 0.0);
 }
 
 TEST (GoldenRender, EngineMatchesTheReference)
 {
-    compareWithReference ("engine.bin.gz", engineCases(), 1.0e-9);
+    compareWithReference ("engine.zlib", engineCases(), 1.0e-9);
 }
 
 TEST (GoldenRender, SixtySecondHoldFreezeMatchesTheReference)
 {
-    compareWithReference ("hold.bin.gz", holdCases(), 1.0e-9);
+    compareWithReference ("hold.zlib", holdCases(), 1.0e-9);
 }
 
 TEST (GoldenRender, DISABLED_WriteReferences)
 {
-    writeReference ("converters.bin.gz", converterCases());
-    writeReference ("engine.bin.gz", engineCases());
-    writeReference ("hold.bin.gz", holdCases());
+    writeReference ("converters.zlib", converterCases());
+    writeReference ("engine.zlib", engineCases());
+    writeReference ("hold.zlib", holdCases());
 }
