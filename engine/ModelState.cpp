@@ -459,9 +459,9 @@ namespace
         const bool ditherOn = unit.dither;
         const auto ditherSteps = ditherStepsPerSample (unit);
 
-        // Two passes over pieces of the block: the anti-alias side first (its recursions are
-        // independent of the quantiser, so the sections pipeline), then the converter ticks and
-        // the reconstruction side. The split changes no operation.
+        // Three passes over pieces of the block: the anti-alias side, the converter ticks, the
+        // reconstruction side. Each pass keeps one short recursion (a filter chain or the
+        // envelope), so the work of consecutive samples overlaps. The split changes no operation.
         constexpr int stepsPerPiece = 512;
         Lanes filtered[stepsPerPiece];
         const int samplesPerPiece = stepsPerPiece / factor;
@@ -547,7 +547,17 @@ namespace
                     }
 
                     previousLanes = currentLanes;
-                    Lanes y = heldLanes;
+                    filtered[step] = heldLanes;
+                }
+
+                ++sampleCounter;
+            }
+
+            for (int s = pieceStart, step = 0; s < pieceEnd; ++s)
+            {
+                for (int k = 0; k < factor; ++k, ++step)
+                {
+                    Lanes y = filtered[step];
 
                     if (Q == Quantiser::m93 && emphasisOn)
                         y = emphasisPost.process (y);
@@ -561,8 +571,6 @@ namespace
                             rightChannel[s] = y[1];
                     }
                 }
-
-                ++sampleCounter;
             }
         }
 
