@@ -1,5 +1,7 @@
 #include "engine/HoldUnit.h"
 
+#include "engine/StereoLanes.h"
+
 #include <cmath>
 
 namespace
@@ -305,13 +307,14 @@ void analyseSlot (HoldUnit& unit, int slot)
                                        ? std::atan2 (crossIm, crossRe)
                                        : std::atan2 (imB[k], reB[k]) - std::atan2 (imA[k], reA[k]);
             double d = advance - (double) h * omega;
-            d -= twoPi * std::floor ((d + pi) / twoPi);
+            d -= twoPi * lanes::floorExact ((d + pi) / twoPi);
             freq[k] = d / (double) h + omega;
             mag[k] = std::hypot (reB[k], imB[k]);
 
             ::sincos ((double) h * freq[k], ri + k, rr + k);
-            zr[k] = mag[k] > 0.0 ? reB[k] / mag[k] : 1.0;
-            zi[k] = mag[k] > 0.0 ? imB[k] / mag[k] : 0.0;
+            const double inverse = mag[k] > 0.0 ? 1.0 / mag[k] : 0.0;
+            zr[k] = mag[k] > 0.0 ? reB[k] * inverse : 1.0;
+            zi[k] = imB[k] * inverse;
         }
     }
 
@@ -471,7 +474,7 @@ void processHoldBlock (HoldUnit& unit, juce::AudioBuffer<double>& buffer, int nu
     {
         if (timing.sync)
         {
-            const double cell = std::floor (unit.beatPosition / quarterNotes + 1.0e-9);
+            const double cell = lanes::floorExact (unit.beatPosition / quarterNotes + 1.0e-9);
             if (cell != unit.gridIndex)
             {
                 unit.lastTrigger = (double) unit.counter;

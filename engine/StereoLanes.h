@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 // Two doubles in one SSE2 register (left and right channel), through the compiler's vector
@@ -53,4 +54,16 @@ namespace lanes
     }
 
     inline double roundHalfAway (double v) noexcept { return roundHalfAway (splat (v))[0]; }
+
+    // std::floor without a library call: the nearest integer by the same 2^52 step, one less
+    // when that lies above v. NaN and values of 2^52 and above pass unchanged.
+    inline double floorExact (double v) noexcept
+    {
+        constexpr double big = 4503599627370496.0; // 2^52
+        const double a = v < 0.0 ? -v : v;
+        if (! (a < big))
+            return v;
+        const double nearest = std::copysign ((a + big) - big, v);
+        return nearest > v ? nearest - 1.0 : nearest;
+    }
 }
