@@ -309,7 +309,7 @@ void analyseSlot (HoldUnit& unit, int slot)
             double d = advance - (double) h * omega;
             d -= twoPi * lanes::floorExact ((d + pi) / twoPi);
             freq[k] = d / (double) h + omega;
-            mag[k] = std::hypot (reB[k], imB[k]);
+            mag[k] = std::sqrt (reB[k] * reB[k] + imB[k] * imB[k]); // bins stay far from overflow
 
             ::sincos ((double) h * freq[k], ri + k, rr + k);
             const double inverse = mag[k] > 0.0 ? 1.0 / mag[k] : 0.0;
