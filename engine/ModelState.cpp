@@ -252,6 +252,43 @@ void setDynamics (ModelState& unit, double amountPercent, double attackMs, doubl
 
 namespace
 {
+    // One M.93 converter tick of one channel: the gain range steps down after a tick above
+    // 0.875 of full scale and up after quietHold ticks below 0.25; returns q / g.
+    forcedinline double m93Tick (int& range, int& stepDown, int& quietCount, double L, int quietHold, double x) noexcept
+    {
+        if (stepDown == 1)
+        {
+            if (range >= 1)
+                --range;
+
+            stepDown = 0;
+        }
+
+        const auto g = m93Gains[range];
+        const auto y = std::isnan (x) ? 0.0 : juce::jlimit (-1.0, 1.0, g * x);
+        const auto q = juce::jlimit (-1.0, (L - 1.0) / L, lanes::roundHalfAway (L * y) * (1.0 / L));
+
+        if (std::abs (q) > m93StepDownLevel)
+            stepDown = 1;
+
+        if (std::abs (q) < m93QuietLevel)
+        {
+            if (++quietCount >= quietHold)
+            {
+                if (range < 3)
+                    ++range;
+
+                quietCount = 0;
+            }
+        }
+        else
+        {
+            quietCount = 0;
+        }
+
+        return q / g;
+    }
+
     // (L - 1) 0.99 / L: the largest normalised level the envelope gain aims at.
     inline double envelopeHeadroomLevel (double L) noexcept { return (L - 1.0) * envelopeHeadroom / L; }
 
@@ -457,6 +494,10 @@ namespace
         const double attackCoeff = unit.attackCoeff, releaseCoeff = unit.releaseCoeff;
         const double levels = unit.levels;
         const bool ditherOn = unit.dither;
+        const int quietHold = unit.quietHold;
+        int* m93Range = unit.m93Range.getRawDataPointer();
+        int* m93StepDown = unit.m93StepDown.getRawDataPointer();
+        int* m93Quiet = unit.m93QuietCount.getRawDataPointer();
         const auto ditherSteps = ditherStepsPerSample (unit);
 
         // Three passes over pieces of the block: the anti-alias side, the converter ticks, the
@@ -536,8 +577,8 @@ namespace
                         }
                         else if constexpr (Q == Quantiser::m93)
                         {
-                            const double l = quantiseM93 (unit, 0, sampled[0]);
-                            heldLanes = make (l, stereo ? quantiseM93 (unit, 1, sampled[1]) : l);
+                            const double l = m93Tick (m93Range[0], m93StepDown[0], m93Quiet[0], levels, quietHold, sampled[0]);
+                            heldLanes = make (l, stereo ? m93Tick (m93Range[1], m93StepDown[1], m93Quiet[1], levels, quietHold, sampled[1]) : l);
                         }
                         else
                         {
@@ -697,42 +738,8 @@ double quantiseLinear (ModelState& unit, int channel, double x)
 // audio thread
 double quantiseM93 (ModelState& unit, int channel, double x)
 {
-    auto& range = unit.m93Range.getReference (channel);
-    auto& stepDown = unit.m93StepDown.getReference (channel);
-    auto& quietCount = unit.m93QuietCount.getReference (channel);
-
-    if (stepDown == 1)
-    {
-        if (range >= 1)
-            --range;
-
-        stepDown = 0;
-    }
-
-    const auto g = m93Gains[range];
-    const auto L = unit.levels;
-    const auto y = std::isnan (x) ? 0.0 : juce::jlimit (-1.0, 1.0, g * x);
-    const auto q = juce::jlimit (-1.0, (L - 1.0) / L, lanes::roundHalfAway (L * y) * (1.0 / L));
-
-    if (std::abs (q) > m93StepDownLevel)
-        stepDown = 1;
-
-    if (std::abs (q) < m93QuietLevel)
-    {
-        if (++quietCount >= unit.quietHold)
-        {
-            if (range < 3)
-                ++range;
-
-            quietCount = 0;
-        }
-    }
-    else
-    {
-        quietCount = 0;
-    }
-
-    return q / g;
+    return m93Tick (unit.m93Range.getReference (channel), unit.m93StepDown.getReference (channel),
+                    unit.m93QuietCount.getReference (channel), unit.levels, unit.quietHold, x);
 }
 
 // audio thread
