@@ -96,8 +96,7 @@ namespace
 
 juce::Array<double> m93Cutoffs (const PluginProcessor& processor)
 {
-    const auto& record = processor.engine.coefficientRecord();
-    return { record.d[6], record.d[7], record.d[8], record.d[9] };
+    return { processor.m93CutoffHz (0), processor.m93CutoffHz (1), processor.m93CutoffHz (2), processor.m93CutoffHz (3) };
 }
 
 juce::String choiceHelpText (const juce::String& controlId, int index, const juce::Array<double>& cutoffs)

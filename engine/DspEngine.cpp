@@ -6,6 +6,36 @@
 
 namespace
 {
+    // The latency table: entries 0 .. 10 Linear by Rate index, 11 SP-1200, 12 .. 15 M.93 by
+    // Multiply index, 16 ZX Spectrum 128.
+    constexpr int firstLinearEntry = 0, sp1200Entry = 11, firstM93Entry = 12, zxEntry = 16;
+    static_assert (zxEntry + 1 == DspEngine::numLatencyEntries, "one entry per measured configuration");
+
+    int latencyIndex (int model, int rateIndex, int multiplyIndex)
+    {
+        if (model == ConverterModel::sp1200)
+            return sp1200Entry;
+        if (model == ConverterModel::m93)
+            return firstM93Entry + juce::jlimit (0, ConverterModel::numM93Chains - 1, multiplyIndex);
+        if (model == ConverterModel::zx)
+            return zxEntry;
+        return firstLinearEntry + juce::jlimit (0, sp1200Entry - firstLinearEntry - 1, rateIndex);
+    }
+
+    // The configuration an entry measures: Linear at 24 bits (Bits index 0), ZX in Mono.
+    struct LatencySetting { int model, option1, option2, option3; };
+
+    LatencySetting latencyEntrySetting (int entry)
+    {
+        if (entry < sp1200Entry)
+            return { ConverterModel::linear, 0, entry - firstLinearEntry, 0 };
+        if (entry == sp1200Entry)
+            return { ConverterModel::sp1200, 0, 0, 0 };
+        if (entry < zxEntry)
+            return { ConverterModel::m93, 0, 0, entry - firstM93Entry };
+        return { ConverterModel::zx, 0, 0, 0 };
+    }
+
     constexpr int scopeMask = DspEngine::scopeRingSize - 1;
     constexpr int primeLengthSettled = 256;
 
@@ -32,6 +62,12 @@ namespace
         for (int c = 0; c < numChannelsToScan; ++c)
             sum += buffer.getMagnitude (c, 0, numSamples);
         return sum / numChannelsToScan;
+    }
+
+    // Dry d and converter y at wet share w, output gain g and bypass share b.
+    inline double mixSample (double d, double y, double w, double g, double b) noexcept
+    {
+        return ((1.0 - w) * d + w * y) * g * (1.0 - b) + b * d;
     }
 
     void raisePeak (std::atomic<float>& peak, double value)
@@ -121,14 +157,8 @@ void DspEngine::buildLatencyTable()
 
         for (int entry = 0; entry < numLatencyEntries; ++entry)
         {
-            if (entry <= 10)
-                configureConverterModel (scratch, 0, 0, entry, 0, false);
-            else if (entry == 11)
-                configureConverterModel (scratch, 1, 0, 0, 0, false);
-            else if (entry <= 15)
-                configureConverterModel (scratch, 2, 0, 0, entry - 12, false);
-            else
-                configureConverterModel (scratch, 3, 0, 0, 0, false);
+            const auto setting = latencyEntrySetting (entry);
+            configureConverterModel (scratch, setting.model, setting.option1, setting.option2, setting.option3, false);
 
             setDynamics (scratch, 0.0, 10.0, 50.0);
             resetConverter (scratch);
@@ -317,16 +347,7 @@ void DspEngine::setEngineParameter (const juce::String& parameterID, float value
 
 int DspEngine::latencyFor (int model, int option2, int option3) const
 {
-    int index;
-    if (model == 1)
-        index = 11;
-    else if (model == 2)
-        index = 12 + juce::jlimit (0, 3, option3);
-    else if (model == 3)
-        index = 16;
-    else
-        index = juce::jlimit (0, 10, option2);
-
+    const int index = latencyIndex (model, option2, option3);
     return index < numLatencyEntries ? latencyTable[(size_t) index].load() : 0;
 }
 
@@ -380,28 +401,6 @@ void DspEngine::processInChunks (juce::AudioBuffer<double>& buffer)
 }
 
 // audio thread
-void DspEngine::processEngineBlock (juce::AudioBuffer<double>& chunk, int samplePosition)
-{
-    // The work buffers hold one prepared block: a longer chunk goes through in pieces.
-    const int total = chunk.getNumSamples();
-    if (preparedBlockSize < 1 || total <= 0)
-        return;
-
-    if (total <= preparedBlockSize)
-    {
-        processChunk (chunk, samplePosition);
-        return;
-    }
-
-    for (int offset = 0; offset < total; offset += preparedBlockSize)
-    {
-        const int n = juce::jmin (total - offset, preparedBlockSize);
-        juce::AudioBuffer<double> piece (chunk.getArrayOfWritePointers(), chunk.getNumChannels(), offset, n);
-        processChunk (piece, samplePosition + offset);
-    }
-}
-
-// audio thread
 void DspEngine::primeIncomingUnit (int channels)
 {
     auto& incoming = incomingUnit();
@@ -445,61 +444,23 @@ void DspEngine::primeIncomingUnit (int channels)
     }
 }
 
-// audio thread
+// audio thread: one chunk of at most the prepared block size, stage by stage.
 void DspEngine::processChunk (juce::AudioBuffer<double>& chunk, int samplePosition)
 {
     const int n = chunk.getNumSamples();
     const int channels = juce::jmin (numChannels, chunk.getNumChannels());
 
-    // 1. Targets and dynamics.
     chunkPosition = samplePosition;
     setSmootherTargets();
     setUnitDynamics();
 
-    // 2. The raw input into the dry path.
-    for (int c = 0; c < channels; ++c)
-    {
-        const double* source = chunk.getReadPointer (c);
-        double* ring = dryDelay.getWritePointer (c);
-        for (int i = 0; i < n; ++i)
-            ring[(dryWritePosition + i) & dryMask] = source[i];
-    }
-
-    // 3. A settings change starts a crossfade to a freshly configured unit.
+    writeDryPath (chunk, channels, n);
     if (! crossfading && modelSettingsChanged())
-    {
-        applyModelSettings (incomingUnit());
-        holdIncoming = holdRequested;
-        primeIncomingUnit (channels);
-        if (unitsReady && activeUnit().model == ConverterModel::linear)
-            copyEnvelopeState (incomingUnit(), activeUnit());
-        incomingDelay = configuredLatency() + (holdIncoming ? holdDelay.load() : 0);
-        crossfading = true;
-        crossfadePosition = 0.0;
-    }
+        startCrossfade (channels);
 
-    // 4. Input gain.
-    if (channels > 0)
-    {
-        double* gains = rampBuffer.getWritePointer (rampInputGain);
-        for (int i = 0; i < n; ++i)
-            gains[i] = inputGainSmoother.getNextValue();
-        for (int c = 0; c < channels; ++c)
-        {
-            double* data = chunk.getWritePointer (c);
-            for (int i = 0; i < n; ++i)
-                data[i] *= gains[i];
-        }
-    }
-    else
-    {
-        inputGainSmoother.skip (n);
-    }
-
-    // 5. Input peak.
+    applyInputGain (chunk, channels, n);
     raisePeak (parameterBlock.inputPeak, meanPeak (chunk, channels, n));
 
-    // 6. HOLD.
     const bool runHold = holdActive || (crossfading && holdIncoming);
     if (runHold)
     {
@@ -508,7 +469,7 @@ void DspEngine::processChunk (juce::AudioBuffer<double>& chunk, int samplePositi
         processHoldBlock (holdUnit, holdBuffer, n, makeHoldTiming (samplePosition));
     }
 
-    // 7. What the incoming unit hears.
+    // What the incoming unit hears.
     if (crossfading)
     {
         const auto& source = holdIncoming ? holdBuffer : chunk;
@@ -516,52 +477,107 @@ void DspEngine::processChunk (juce::AudioBuffer<double>& chunk, int samplePositi
             crossfadeBuffer.copyFrom (c, 0, source, c, 0, n);
     }
 
-    // 8. Scope input.
     const std::uint32_t scopePosition = scopeWritePosition.load();
-    {
-        const auto& source = (holdActive && channels > 0) ? holdBuffer : chunk;
-        if (source.getNumChannels() > 0)
-        {
-            const double* data = source.getReadPointer (0);
-            for (int i = 0; i < n; ++i)
-                scopeInRing[(scopePosition + (std::uint32_t) i) & scopeMask] = (float) data[i];
-        }
-    }
-
-    // 9. The heard unit.
-    if (unitsReady)
-    {
-        if (! holdActive)
-        {
-            processConverter (activeUnit(), chunk, n);
-        }
-        else
-        {
-            processConverter (activeUnit(), holdBuffer, n);
-            for (int c = 0; c < channels; ++c)
-                chunk.copyFrom (c, 0, holdBuffer, c, 0, n);
-        }
-    }
-    else if (holdActive)
-    {
-        for (int c = 0; c < channels; ++c)
-            chunk.copyFrom (c, 0, holdBuffer, c, 0, n);
-    }
-
-    // 10. Scope output and published latency.
-    if (chunk.getNumChannels() > 0)
-    {
-        const double* data = chunk.getReadPointer (0);
-        for (int i = 0; i < n; ++i)
-            scopeOutRing[(scopePosition + (std::uint32_t) i) & scopeMask] = (float) data[i];
-    }
+    writeScope (scopeInRing, (holdActive && channels > 0) ? holdBuffer : chunk, scopePosition, n);
+    runHeardUnit (chunk, channels, n);
+    writeScope (scopeOutRing, chunk, scopePosition, n);
     publishedLatency.exchange (configuredLatency());
     scopeWritePosition.exchange (scopePosition + (std::uint32_t) n);
 
-    // 11. Mix, output gain, bypass and the crossfade.
     if (crossfading && unitsReady)
         processConverter (incomingUnit(), crossfadeBuffer, n);
+    mixToOutput (chunk, channels, n);
 
+    dryWritePosition = (dryWritePosition + n) & dryMask;
+    raisePeak (parameterBlock.outputPeak, meanPeak (chunk, channels, n));
+
+    // The incoming unit becomes the heard one once the fade is complete.
+    if (crossfading && crossfadePosition >= 1.0)
+    {
+        crossfading = false;
+        crossfadePosition = 0.0;
+        activeIndex = 1 - activeIndex;
+        currentDelay = incomingDelay;
+        holdActive = holdIncoming;
+    }
+}
+
+// audio thread: the raw input (before any gain) into the dry delay; the write position moves
+// on after the mix.
+void DspEngine::writeDryPath (const juce::AudioBuffer<double>& chunk, int channels, int n)
+{
+    for (int c = 0; c < channels; ++c)
+    {
+        const double* source = chunk.getReadPointer (c);
+        double* ring = dryDelay.getWritePointer (c);
+        for (int i = 0; i < n; ++i)
+            ring[(dryWritePosition + i) & dryMask] = source[i];
+    }
+}
+
+// audio thread: a settings change starts a crossfade to a freshly configured, primed unit.
+void DspEngine::startCrossfade (int channels)
+{
+    applyModelSettings (incomingUnit());
+    holdIncoming = holdRequested;
+    primeIncomingUnit (channels);
+    if (unitsReady && activeUnit().model == ConverterModel::linear)
+        copyEnvelopeState (incomingUnit(), activeUnit());
+    incomingDelay = configuredLatency() + (holdIncoming ? holdDelay.load() : 0);
+    crossfading = true;
+    crossfadePosition = 0.0;
+}
+
+// audio thread
+void DspEngine::applyInputGain (juce::AudioBuffer<double>& chunk, int channels, int n)
+{
+    if (channels <= 0)
+    {
+        inputGainSmoother.skip (n);
+        return;
+    }
+
+    double* gains = rampBuffer.getWritePointer (rampInputGain);
+    for (int i = 0; i < n; ++i)
+        gains[i] = inputGainSmoother.getNextValue();
+
+    for (int c = 0; c < channels; ++c)
+    {
+        double* data = chunk.getWritePointer (c);
+        for (int i = 0; i < n; ++i)
+            data[i] *= gains[i];
+    }
+}
+
+// audio thread: channel 0 of the source, as floats, into a scope ring.
+void DspEngine::writeScope (std::array<float, scopeRingSize>& ring, const juce::AudioBuffer<double>& source,
+                            std::uint32_t position, int n)
+{
+    if (source.getNumChannels() <= 0)
+        return;
+
+    const double* data = source.getReadPointer (0);
+    for (int i = 0; i < n; ++i)
+        ring[(position + (std::uint32_t) i) & scopeMask] = (float) data[i];
+}
+
+// audio thread: the heard unit runs on the chunk, or on HOLD's output when HOLD is heard.
+void DspEngine::runHeardUnit (juce::AudioBuffer<double>& chunk, int channels, int n)
+{
+    auto& source = holdActive ? holdBuffer : chunk;
+
+    if (unitsReady)
+        processConverter (activeUnit(), source, n);
+
+    if (holdActive)
+        for (int c = 0; c < channels; ++c)
+            chunk.copyFrom (c, 0, holdBuffer, c, 0, n);
+}
+
+// audio thread: dry/wet mix, output gain and bypass per sample; during a crossfade the same
+// for the incoming unit against its own dry delay, faded in over the heard one.
+void DspEngine::mixToOutput (juce::AudioBuffer<double>& chunk, int channels, int n)
+{
     double* wet = rampBuffer.getWritePointer (rampWet);
     double* gain = rampBuffer.getWritePointer (rampOutputGain);
     double* bypass = rampBuffer.getWritePointer (rampBypass);
@@ -578,6 +594,7 @@ void DspEngine::processChunk (juce::AudioBuffer<double>& chunk, int samplePositi
         }
     }
 
+    const auto mask = (unsigned) dryMask;
     for (int c = 0; c < channels; ++c)
     {
         const double* ring = dryDelay.getReadPointer (c);
@@ -587,40 +604,18 @@ void DspEngine::processChunk (juce::AudioBuffer<double>& chunk, int samplePositi
         if (! crossfading)
         {
             for (int i = 0; i < n; ++i)
-            {
-                const double d = ring[(start + (unsigned) i) & (unsigned) dryMask];
-                data[i] = ((1.0 - wet[i]) * d + wet[i] * data[i]) * gain[i] * (1.0 - bypass[i]) + bypass[i] * d;
-            }
+                data[i] = mixSample (ring[(start + (unsigned) i) & mask], data[i], wet[i], gain[i], bypass[i]);
+            continue;
         }
-        else
+
+        const double* incoming = crossfadeBuffer.getReadPointer (c);
+        const unsigned incomingStart = (unsigned) (dryWritePosition - incomingDelay);
+        for (int i = 0; i < n; ++i)
         {
-            const double* incoming = crossfadeBuffer.getReadPointer (c);
-            const unsigned incomingStart = (unsigned) (dryWritePosition - incomingDelay);
-            for (int i = 0; i < n; ++i)
-            {
-                const double d = ring[(start + (unsigned) i) & (unsigned) dryMask];
-                const double out = ((1.0 - wet[i]) * d + wet[i] * data[i]) * gain[i] * (1.0 - bypass[i]) + bypass[i] * d;
-                const double d2 = ring[(incomingStart + (unsigned) i) & (unsigned) dryMask];
-                const double out2 = ((1.0 - wet[i]) * d2 + wet[i] * incoming[i]) * gain[i] * (1.0 - bypass[i]) + bypass[i] * d2;
-                data[i] = out2 * fade[i] + out * (1.0 - fade[i]);
-            }
+            const double out = mixSample (ring[(start + (unsigned) i) & mask], data[i], wet[i], gain[i], bypass[i]);
+            const double in = mixSample (ring[(incomingStart + (unsigned) i) & mask], incoming[i], wet[i], gain[i], bypass[i]);
+            data[i] = in * fade[i] + out * (1.0 - fade[i]);
         }
-    }
-
-    // 12. Dry write position.
-    dryWritePosition = (dryWritePosition + n) & dryMask;
-
-    // 13. Output peak.
-    raisePeak (parameterBlock.outputPeak, meanPeak (chunk, channels, n));
-
-    // 14. The incoming unit becomes the heard one once the fade is complete.
-    if (crossfading && crossfadePosition >= 1.0)
-    {
-        crossfading = false;
-        crossfadePosition = 0.0;
-        activeIndex = 1 - activeIndex;
-        currentDelay = incomingDelay;
-        holdActive = holdIncoming;
     }
 }
 

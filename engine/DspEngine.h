@@ -66,6 +66,8 @@ public:
     // the previous record stays. Without a usable record the converter stage passes its input.
     bool installCoefficients (const VktcBlock& record);
     const VktcBlock& coefficientRecord() const { return masterRecord; }
+    // The M.93 anti-alias cut-off (Hz) of a Multiply index (clamped), from the installed record.
+    double m93CutoffHz (int multiply) const { return masterRecord.m93CutoffHz (juce::jlimit (0, ConverterModel::numM93Chains - 1, multiply)); }
     bool hasUsableCoefficients() const { return coefficientsUsable; }
 
     // Any thread: one atomic exchange into the parameter block; unknown IDs change nothing.
@@ -77,11 +79,9 @@ public:
     int latencyFor (int model, int option2, int option3) const;
 
     // Audio thread. processInChunks runs the host buffer in chunks of at most the prepared block
-    // size; processEngineBlock runs one chunk (a longer one in prepared-size pieces). Host
-    // channels beyond the prepared count are left untouched.
+    // size. Host channels beyond the prepared count are left untouched.
     void setTransport (const TransportSnapshot& snapshot, int samplePosition);
     void processInChunks (juce::AudioBuffer<double>& buffer);
-    void processEngineBlock (juce::AudioBuffer<double>& chunk, int samplePosition);
 
     // Audio thread: the HOLD timing of a chunk that starts at samplePosition in the host block.
     HoldTiming makeHoldTiming (int samplePosition) const;
@@ -98,6 +98,13 @@ private:
     friend struct DspEngineProbe; // tests read the crossfade and scope bookkeeping
 
     void processChunk (juce::AudioBuffer<double>& chunk, int samplePosition);
+    void writeDryPath (const juce::AudioBuffer<double>& chunk, int channels, int n);
+    void startCrossfade (int channels);
+    void applyInputGain (juce::AudioBuffer<double>& chunk, int channels, int n);
+    void writeScope (std::array<float, scopeRingSize>& ring, const juce::AudioBuffer<double>& source,
+                     std::uint32_t position, int n);
+    void runHeardUnit (juce::AudioBuffer<double>& chunk, int channels, int n);
+    void mixToOutput (juce::AudioBuffer<double>& chunk, int channels, int n);
     void setSmootherTargets();
     void setUnitDynamics();
     void applyModelSettings (ModelState& unit);

@@ -62,7 +62,7 @@ namespace
 
     CoefficientChain designSp1200Chain (const VktcBlock& record, double fs)
     {
-        const auto fc = juce::jmin (sp1200CutoffLimit * fs, record.d[5] * ConverterModel::sp1200Rate);
+        const auto fc = juce::jmin (sp1200CutoffLimit * fs, record.sp1200CutoffFraction() * ConverterModel::sp1200Rate);
 
         if (! (fc > 0.0 && fs > 0.0))
             return {};
@@ -83,7 +83,6 @@ int linearOversamplingFactor (double sampleRate)
 
 CoefficientChain designLinearChain (const VktcBlock& record, double fs, bool oversamplingAllowed)
 {
-    const auto& d = record.d;
     const int factor = oversamplingAllowed ? linearOversamplingFactor (fs) : 1;
     const auto R = factor * fs;
 
@@ -91,20 +90,22 @@ CoefficientChain designLinearChain (const VktcBlock& record, double fs, bool ove
         return {};
 
     // The edges follow the host rate; the design runs at the oversampled rate.
-    const auto stopEdge = juce::jmin (0.5 * fs, d[1]);
-    const auto passEdge = juce::jmin (d[0], stopEdge - d[2]);
+    const auto stopEdge = juce::jmin (0.5 * fs, record.linearStopEdgeLimitHz());
+    const auto passEdge = juce::jmin (record.linearPassEdgeLimitHz(), stopEdge - record.linearMinTransitionHz());
+    const auto passDb = record.linearPassbandDb();
+    const auto stopDb = record.linearStopbandDb();
     const auto frequency = (passEdge + stopEdge) / 2.0;
     const auto width = (stopEdge - passEdge) / R;
 
     // The framework's design only holds inside these bounds; outside them there is no chain.
     const bool designable = passEdge > 0.0 && stopEdge / R < 0.5 && width > 0.0 && width <= 0.5
-                             && d[3] > -20.0 && d[3] < 0.0 && d[4] > -300.0 && d[4] < -20.0;
+                             && passDb > -20.0 && passDb < 0.0 && stopDb > -300.0 && stopDb < -20.0;
 
     if (! designable)
         return {};
 
     return finiteOrEmpty (promoteAll (juce::dsp::FilterDesign<double>::designIIRLowpassHighOrderEllipticMethod (
-        frequency, R, width, d[3], d[4])));
+        frequency, R, width, passDb, stopDb)));
 }
 
 CoefficientChain designElliptic5 (double cutoff, double sampleRate, double passbandRippleDb, double stopbandAttenuationDb)
@@ -190,21 +191,22 @@ void designEmphasisPair (double cornerHz, double cornerPower, double shelfGain, 
 
 void designAntiAliasChain (ModelState& unit)
 {
-    const auto& d = unit.record.d;
+    const auto& record = unit.record;
     const auto fs = unit.sampleRate;
 
     unit.sp1200Chain = designSp1200Chain (unit.record, fs);
 
     for (int i = 0; i < ConverterModel::numM93Chains; ++i)
     {
-        const auto fc = juce::jmin (m93CutoffLimit * fs, d[6 + i]);
-        unit.m93Chains[(size_t) i] = fc > 0.0 ? finiteOrEmpty (designElliptic5 (fc, fs, d[10], d[11]))
+        const auto fc = juce::jmin (m93CutoffLimit * fs, record.m93CutoffHz (i));
+        unit.m93Chains[(size_t) i] = fc > 0.0 ? finiteOrEmpty (designElliptic5 (fc, fs, record.m93PassbandRippleDb(),
+                                                                                record.m93StopbandAttenuationDb()))
                                               : CoefficientChain();
     }
 
-    const auto G = d[14] > -100.0 ? std::pow (10.0, d[14] / 20.0) : 0.0;
-    const auto P = std::pow (10.0, d[13] / 10.0);
-    designEmphasisPair (juce::jmin (m93CutoffLimit * fs, d[12]), P, G, fs, unit.emphasisPre, unit.emphasisPost);
+    const auto G = record.emphasisShelfDb() > -100.0 ? std::pow (10.0, record.emphasisShelfDb() / 20.0) : 0.0;
+    const auto P = std::pow (10.0, record.emphasisCornerLevelDb() / 10.0);
+    designEmphasisPair (juce::jmin (m93CutoffLimit * fs, record.emphasisCornerHz()), P, G, fs, unit.emphasisPre, unit.emphasisPost);
 
     unit.linearChain = designLinearChain (unit.record, fs, unit.oversamplingAllowed);
 }

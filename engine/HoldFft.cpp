@@ -1,6 +1,9 @@
 #include "engine/HoldFft.h"
 
 #include <cmath>
+#include <cstring>
+
+#include "engine/StereoLanes.h"
 
 void prepareFftTables (HoldFftTables& tables, int size)
 {
@@ -44,6 +47,57 @@ void prepareFftTables (HoldFftTables& tables, int size)
     }
 }
 
+namespace
+{
+    using lanes::Lanes;
+
+    inline Lanes load (const double* p) noexcept   { Lanes v; std::memcpy (&v, p, sizeof v); return v; }
+    inline void store (double* p, Lanes v) noexcept { std::memcpy (p, &v, sizeof v); }
+
+    // Radix-2 butterflies on bins k and k + 1 at once: (a, b) becomes (a + w b, a - w b) with
+    // w = cos - j sin (forward) or cos + j sin (inverse), the same operations per bin as the
+    // scalar form.
+    template <bool Inverse>
+    inline void butterflies (double* ar, double* ai, double* br, double* bi, const double* c, const double* s) noexcept
+    {
+        const Lanes xr = load (ar), xi = load (ai), yr = load (br), yi = load (bi), wc = load (c), ws = load (s);
+        const Lanes tr = Inverse ? yr * wc - yi * ws : yr * wc + yi * ws;
+        const Lanes ti = Inverse ? yr * ws + yi * wc : yi * wc - yr * ws;
+        store (br, xr - tr);
+        store (bi, xi - ti);
+        store (ar, xr + tr);
+        store (ai, xi + ti);
+    }
+
+    // Stages half and 2 half over one group of 4 half values.
+    template <bool Inverse>
+    void twoStages (double* re, double* im, int half, const double* wc1, const double* ws1,
+                    const double* wc2, const double* ws2) noexcept
+    {
+        double* r1 = re + half;
+        double* i1 = im + half;
+        double* r2 = r1 + half;
+        double* i2 = i1 + half;
+        double* r3 = r2 + half;
+        double* i3 = i2 + half;
+
+        for (int k = 0; k < half; k += 2)
+        {
+            butterflies<Inverse> (re + k, im + k, r1 + k, i1 + k, wc1 + k, ws1 + k);
+            butterflies<Inverse> (r2 + k, i2 + k, r3 + k, i3 + k, wc1 + k, ws1 + k);
+            butterflies<Inverse> (re + k, im + k, r2 + k, i2 + k, wc2 + k, ws2 + k);
+            butterflies<Inverse> (r1 + k, i1 + k, r3 + k, i3 + k, wc2 + half + k, ws2 + half + k);
+        }
+    }
+
+    template <bool Inverse>
+    void oneStage (double* re, double* im, int half, const double* wc, const double* ws) noexcept
+    {
+        for (int k = 0; k < half; k += 2)
+            butterflies<Inverse> (re + k, im + k, re + half + k, im + half + k, wc + k, ws + k);
+    }
+}
+
 // audio thread
 void fftInPlace (const HoldFftTables& tables, double* re, double* im, bool inverse)
 {
@@ -71,42 +125,36 @@ void fftInPlace (const HoldFftTables& tables, double* re, double* im, bool inver
         im[a] += ti;
     }
 
-    for (int half = 2; half < n; half <<= 1)
+    // The remaining stages two at a time (half and 2 half over groups of 4 half): the same
+    // butterflies in the same order per value, with one pass over the arrays instead of two.
+    int half = 2;
+    for (; 2 * half < n; half <<= 2)
     {
-        const double* __restrict wc = tables.stageCos.begin() + half - 1;
-        const double* __restrict ws = tables.stageSin.begin() + half - 1;
+        const double* wc1 = tables.stageCos.begin() + half - 1;
+        const double* ws1 = tables.stageSin.begin() + half - 1;
+        const double* wc2 = tables.stageCos.begin() + 2 * half - 1;
+        const double* ws2 = tables.stageSin.begin() + 2 * half - 1;
+
+        for (int start = 0; start < n; start += 4 * half)
+        {
+            if (inverse)
+                twoStages<true> (re + start, im + start, half, wc1, ws1, wc2, ws2);
+            else
+                twoStages<false> (re + start, im + start, half, wc1, ws1, wc2, ws2);
+        }
+    }
+
+    if (half < n)
+    {
+        const double* wc = tables.stageCos.begin() + half - 1;
+        const double* ws = tables.stageSin.begin() + half - 1;
 
         for (int start = 0; start < n; start += 2 * half)
         {
-            double* __restrict re0 = re + start;
-            double* __restrict im0 = im + start;
-            double* __restrict re1 = re0 + half;
-            double* __restrict im1 = im0 + half;
-
             if (inverse)
-            {
-                for (int k = 0; k < half; ++k)
-                {
-                    const double tr = re1[k] * wc[k] - im1[k] * ws[k];
-                    const double ti = re1[k] * ws[k] + im1[k] * wc[k];
-                    re1[k] = re0[k] - tr;
-                    im1[k] = im0[k] - ti;
-                    re0[k] += tr;
-                    im0[k] += ti;
-                }
-            }
+                oneStage<true> (re + start, im + start, half, wc, ws);
             else
-            {
-                for (int k = 0; k < half; ++k)
-                {
-                    const double tr = re1[k] * wc[k] + im1[k] * ws[k];
-                    const double ti = im1[k] * wc[k] - re1[k] * ws[k];
-                    re1[k] = re0[k] - tr;
-                    im1[k] = im0[k] - ti;
-                    re0[k] += tr;
-                    im0[k] += ti;
-                }
-            }
+                oneStage<false> (re + start, im + start, half, wc, ws);
         }
     }
 

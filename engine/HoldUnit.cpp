@@ -1,5 +1,7 @@
 #include "engine/HoldUnit.h"
 
+#include "engine/StereoLanes.h"
+
 #include <cmath>
 
 namespace
@@ -15,44 +17,58 @@ namespace
         return unit.fadeTable.getUnchecked ((int) juce::jlimit<int64_t> (0, unit.hop - 1, index));
     }
 
-    // Sample of the slot's resynthesis at output time t, with the overlap factor.
-    double accumulatedAt (const HoldUnit& unit, int slot, int channel, int64_t t)
+    // A slot's live/freeze mix at one output time: fadeOutWeight x + fadeInWeight A, where A is
+    // the slot's resynthesis with the overlap factor (its term only when fadeInWeight > 0).
+    struct SlotMix
     {
-        return unit.accumulator.getSample (slot * unit.numChannels + channel, (int) (t & unit.inputMask)) * overlapGain;
+        double out = 0.0, in = 0.0;
+        const double* const* rows = nullptr; // the slot's accumulator rows, by channel
+        int index = 0;
+
+        double sample (int channel, double x) const noexcept
+        {
+            double y = out * x;
+            if (in > 0.0)
+                y += in * (rows[channel][index] * overlapGain);
+            return y;
+        }
+    };
+
+    SlotMix slotMixAt (const HoldUnit& unit, int slot, int64_t t, int index)
+    {
+        return { fadeOutWeight (unit, slot, t), fadeInWeight (unit, slot, t),
+                 unit.accumulator.getArrayOfReadPointers() + slot * unit.numChannels, index };
     }
 
-    // The slot's live/freeze mix at output time t: fadeOutWeight x + fadeInWeight A.
-    double slotSample (const HoldUnit& unit, int slot, int channel, int64_t t, double x)
-    {
-        const double in = fadeInWeight (unit, slot, t);
-        double y = fadeOutWeight (unit, slot, t) * x;
-        if (in > 0.0)
-            y += in * accumulatedAt (unit, slot, channel, t);
-        return y;
-    }
-
-    // Bins 0 .. N/2 of one channel's next frame: phases advanced by a hop at the true
-    // frequencies (not for the first hop), then magnitude and phase to re/im.
-    void nextSpectrum (HoldUnit& unit, int row, bool advance, double* re, double* im)
+    // Bins 0 .. N/2 of one channel's next frame: each bin's phasor turned by its rotation (not
+    // for the first hop) and brought back to unit length, so that a long freeze neither drifts
+    // nor needs a sine or cosine per bin and hop; then magnitude times phasor.
+    void nextSpectrum (HoldUnit& unit, int row, bool advance, double* __restrict re, double* __restrict im)
     {
         const int bins = unit.windowSize / 2 + 1;
-        const double h = (double) unit.hop;
-        const double* mag = unit.magnitude.getReadPointer (row);
-        const double* freq = unit.frequency.getReadPointer (row);
-        double* ph = unit.phase.getWritePointer (row);
+        const double* __restrict mag = unit.magnitude.getReadPointer (row);
+        double* __restrict zr = unit.phasorRe.getWritePointer (row);
+        double* __restrict zi = unit.phasorIm.getWritePointer (row);
+
+        if (advance)
+        {
+            const double* __restrict rr = unit.rotationRe.getReadPointer (row);
+            const double* __restrict ri = unit.rotationIm.getReadPointer (row);
+
+            for (int k = 0; k < bins; ++k)
+            {
+                const double a = zr[k] * rr[k] - zi[k] * ri[k];
+                const double b = zr[k] * ri[k] + zi[k] * rr[k];
+                const double unitLength = 1.5 - 0.5 * (a * a + b * b); // one Newton step towards |z| = 1
+                zr[k] = a * unitLength;
+                zi[k] = b * unitLength;
+            }
+        }
 
         for (int k = 0; k < bins; ++k)
         {
-            if (advance)
-            {
-                const double value = ph[k] + h * freq[k];
-                ph[k] = value - twoPi * std::floor (value / twoPi);
-            }
-
-            double s, c;
-            ::sincos (ph[k], &s, &c);
-            re[k] = mag[k] * c;
-            im[k] = mag[k] * s;
+            re[k] = mag[k] * zr[k];
+            im[k] = mag[k] * zi[k];
         }
     }
 
@@ -115,7 +131,8 @@ void prepareHold (HoldUnit& unit, double sampleRate, int numChannels)
     unit.accumulator.setSize (2 * channels, 4 * n, false, false, true);
     unit.magnitude.setSize (2 * channels, n / 2 + 1, false, false, true);
     unit.frequency.setSize (2 * channels, n / 2 + 1, false, false, true);
-    unit.phase.setSize (2 * channels, n / 2 + 1, false, false, true);
+    for (auto* spectrum : { &unit.phasorRe, &unit.phasorIm, &unit.rotationRe, &unit.rotationIm })
+        spectrum->setSize (2 * channels, n / 2 + 1, false, false, true);
 
     unit.window.resize (n);
     for (int i = 0; i < n; ++i)
@@ -160,7 +177,8 @@ void releaseHold (HoldUnit& unit)
     unit.outputRing.setSize (0, 0);
     unit.magnitude.setSize (0, 0);
     unit.frequency.setSize (0, 0);
-    unit.phase.setSize (0, 0);
+    for (auto* spectrum : { &unit.phasorRe, &unit.phasorIm, &unit.rotationRe, &unit.rotationIm })
+        spectrum->setSize (0, 0);
     unit.accumulator.setSize (0, 0);
     unit.grabTimes.clear();
     unit.grabLengths.clear();
@@ -175,7 +193,8 @@ void resetHold (HoldUnit& unit)
     unit.accumulator.clear();
     unit.magnitude.clear();
     unit.frequency.clear();
-    unit.phase.clear();
+    for (auto* spectrum : { &unit.phasorRe, &unit.phasorIm, &unit.rotationRe, &unit.rotationIm })
+        spectrum->clear();
 
     unit.counter = 0;
     unit.outputIndex = 0;
@@ -272,18 +291,30 @@ void analyseSlot (HoldUnit& unit, int slot)
         const int row = slot * unit.numChannels + c;
         double* mag = unit.magnitude.getWritePointer (row);
         double* freq = unit.frequency.getWritePointer (row);
-        double* ph = unit.phase.getWritePointer (row);
+        double* zr = unit.phasorRe.getWritePointer (row);
+        double* zi = unit.phasorIm.getWritePointer (row);
+        double* rr = unit.rotationRe.getWritePointer (row);
+        double* ri = unit.rotationIm.getWritePointer (row);
 
         for (int k = 0; k <= n / 2; ++k)
         {
+            // The phase advance over the hop is the angle of B times conj (A): one arc tangent.
             const double omega = twoPi * (double) k / (double) n;
-            const double phaseA = std::atan2 (imA[k], reA[k]);
-            const double phaseB = std::atan2 (imB[k], reB[k]);
-            double d = phaseB - phaseA - (double) h * omega;
-            d -= twoPi * std::floor ((d + pi) / twoPi);
+            const double crossRe = reB[k] * reA[k] + imB[k] * imA[k];
+            const double crossIm = imB[k] * reA[k] - reB[k] * imA[k];
+            // Where A is zero the cross product says nothing: the two angles as they stand.
+            const double advance = (crossRe != 0.0 || crossIm != 0.0)
+                                       ? std::atan2 (crossIm, crossRe)
+                                       : std::atan2 (imB[k], reB[k]) - std::atan2 (imA[k], reA[k]);
+            double d = advance - (double) h * omega;
+            d -= twoPi * lanes::floorExact ((d + pi) / twoPi);
             freq[k] = d / (double) h + omega;
-            mag[k] = std::hypot (reB[k], imB[k]);
-            ph[k] = phaseB;
+            mag[k] = std::sqrt (reB[k] * reB[k] + imB[k] * imB[k]); // bins stay far from overflow
+
+            ::sincos ((double) h * freq[k], ri + k, rr + k);
+            const double inverse = mag[k] > 0.0 ? 1.0 / mag[k] : 0.0;
+            zr[k] = mag[k] > 0.0 ? reB[k] * inverse : 1.0;
+            zi[k] = imB[k] * inverse;
         }
     }
 
@@ -304,6 +335,24 @@ void synthesiseHop (HoldUnit& unit, int slot, int64_t t)
     const int64_t start = unit.synthTime[slot];
     const bool advance = unit.hopCount[slot] > 0;
     const int base = slot * unit.numChannels;
+
+    if (! advance)
+    {
+        // The first hop resynthesises frame B unchanged: the windowed input itself, without a
+        // transform (the same values to rounding).
+        for (int c = 0; c < unit.numChannels; ++c)
+        {
+            const double* ring = unit.inputRing.getReadPointer (c);
+            const double* window = unit.window.begin();
+            for (int k = 0; k < unit.windowSize; ++k)
+                reA[k] = ring[(start + k) & unit.inputMask] * window[k];
+            addFrame (unit, base + c, start, t, reA);
+        }
+
+        unit.synthTime[slot] += unit.hop;
+        unit.hopCount[slot] += 1;
+        return;
+    }
 
     for (int c = 0; c < unit.numChannels; c += 2)
     {
@@ -419,12 +468,13 @@ void processHoldBlock (HoldUnit& unit, juce::AudioBuffer<double>& buffer, int nu
     double* const* io = buffer.getArrayOfWritePointers();
     double* const* inputRing = unit.inputRing.getArrayOfWritePointers();
     double* const* outputRing = unit.outputRing.getArrayOfWritePointers();
+    double* const* accumulatorRows = unit.accumulator.getArrayOfWritePointers();
 
     for (int i = 0; i < n; ++i)
     {
         if (timing.sync)
         {
-            const double cell = std::floor (unit.beatPosition / quarterNotes + 1.0e-9);
+            const double cell = lanes::floorExact (unit.beatPosition / quarterNotes + 1.0e-9);
             if (cell != unit.gridIndex)
             {
                 unit.lastTrigger = (double) unit.counter;
@@ -485,46 +535,43 @@ void processHoldBlock (HoldUnit& unit, juce::AudioBuffer<double>& buffer, int nu
         const int current = unit.currentSlot;
         const int previous = unit.previousSlot;
         const int readIndex = (int) (t & unit.inputMask);
+        const int outputIndex = unit.outputIndex;
 
-        for (int c = 0; c < channels; ++c)
+        if (t < 0 || current < 0)
         {
-            double y = 0.0;
+            // Before the first grab: the input delayed by H (silence for the first H samples).
+            for (int c = 0; c < channels; ++c)
+                outputRing[c][outputIndex] = io[c][i] = t >= 0 ? inputRing[c][readIndex] : 0.0;
+        }
+        else
+        {
+            // The weights of this output time, once for all channels.
+            const SlotMix now = slotMixAt (unit, current, t, readIndex);
+            const int64_t r = t - unit.grabStart[current];
 
-            if (t >= 0)
+            if (r >= 0)
             {
-                const double x = inputRing[c][readIndex];
+                for (int c = 0; c < channels; ++c)
+                    outputRing[c][outputIndex] = io[c][i] = now.sample (c, inputRing[c][readIndex]);
+            }
+            else
+            {
+                const double f = fadeAt (unit, h + r);
+                const SlotMix before = previous >= 0 ? slotMixAt (unit, previous, t, readIndex) : SlotMix {};
 
-                if (current < 0)
+                for (int c = 0; c < channels; ++c)
                 {
-                    y = x;
-                }
-                else
-                {
-                    const int64_t r = t - unit.grabStart[current];
-
-                    if (r >= 0)
-                    {
-                        y = slotSample (unit, current, c, t, x);
-                    }
-                    else
-                    {
-                        const double f = fadeAt (unit, h + r);
-                        const double other = previous >= 0 ? slotSample (unit, previous, c, t, x) : x;
-                        y = f * x + (1.0 - f) * other;
-                    }
+                    const double x = inputRing[c][readIndex];
+                    const double other = previous >= 0 ? before.sample (c, x) : x;
+                    outputRing[c][outputIndex] = io[c][i] = f * x + (1.0 - f) * other;
                 }
             }
 
-            outputRing[c][unit.outputIndex] = y;
-            io[c][i] = y;
-        }
-
-        if (t >= 0)
-        {
+            // The sample is used up.
             for (const int z : { current, previous })
                 if (z >= 0 && unit.slotActive[z])
                     for (int c = 0; c < unit.numChannels; ++c)
-                        unit.accumulator.setSample (z * unit.numChannels + c, readIndex, 0.0);
+                        accumulatorRows[z * unit.numChannels + c][readIndex] = 0.0;
         }
 
         unit.outputIndex = (unit.outputIndex + 1) & unit.outputMask;

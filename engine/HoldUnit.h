@@ -66,7 +66,10 @@ public:
     juce::AudioBuffer<double> outputRing;  // channels x 1024: HOLD's output history
     juce::AudioBuffer<double> magnitude;   // (2 x channels) x (N/2 + 1), per slot and channel
     juce::AudioBuffer<double> frequency;   // true bin frequency, radians per sample
-    juce::AudioBuffer<double> phase;       // running synthesis phase
+    juce::AudioBuffer<double> phasorRe;    // running synthesis phase as a unit phasor
+    juce::AudioBuffer<double> phasorIm;
+    juce::AudioBuffer<double> rotationRe;  // the phasor's turn per hop: exp (j H frequency)
+    juce::AudioBuffer<double> rotationIm;
     juce::AudioBuffer<double> accumulator; // (2 x channels) x 4N overlap-add rings
 
     int64_t counter = 0;   // input samples taken since the last reset

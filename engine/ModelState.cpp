@@ -2,6 +2,7 @@
 
 #include "engine/FilterDesign.h"
 #include "engine/Parameters.h"
+#include "engine/StereoLanes.h"
 
 #include <cmath>
 
@@ -16,15 +17,7 @@ namespace
     constexpr double inputLimit = 16.0;
     constexpr double envelopeHeadroom = 0.99;
     constexpr std::uint64_t ditherSeed = 0x5eed2026ull;
-    constexpr int numZxLevels = 16;
-
-    double sanitiseInput (double x) noexcept
-    {
-        if (std::isnan (x))
-            return 0.0;
-
-        return juce::jlimit (-inputLimit, inputLimit, x);
-    }
+    constexpr int numZxLevels = VktcBlock::numZxDacLevels;
 
     // Model numbers other than the three named ones run the Linear model.
     bool isLinearModel (int model) noexcept
@@ -37,15 +30,16 @@ namespace
 
     void fillLevels (ModelState& unit)
     {
-        const auto& d = unit.record.d;
-        const auto span = d[30] - d[15];
+        const auto& record = unit.record;
+        const auto bottom = record.zxDacLevel (0);
+        const auto span = record.zxDacLevel (numZxLevels - 1) - bottom;
 
         unit.zxLevels.clearQuick();
         bool usable = std::isfinite (span) && span != 0.0;
 
         for (int i = 0; i < numZxLevels && usable; ++i)
         {
-            const auto level = (d[15 + i] - d[15]) / span;
+            const auto level = (record.zxDacLevel (i) - bottom) / span;
             usable = std::isfinite (level);
             unit.zxLevels.add (level);
         }
@@ -58,7 +52,8 @@ namespace
                 unit.zxLevels.add (i / (double) (numZxLevels - 1));
         }
 
-        unit.zxScale = d[31] > -100.0 && std::isfinite (d[31]) ? std::pow (10.0, d[31] / 20.0) : 0.0;
+        const auto inputDb = record.zxInputLevelDb();
+        unit.zxScale = inputDb > -100.0 && std::isfinite (inputDb) ? std::pow (10.0, inputDb / 20.0) : 0.0;
 
         unit.zxCentre = unit.zxLevels[0];
         auto best = std::abs (unit.zxCentre - 0.5);
@@ -71,62 +66,29 @@ namespace
                 unit.zxCentre = level;
             }
         }
+
+        for (int i = 0; i < numZxLevels; ++i)
+            unit.zxOutputs[(size_t) i] = 2.0 * (unit.zxLevels[i] - unit.zxCentre) / unit.zxScale;
     }
 
-    void makeFilters (juce::OwnedArray<juce::dsp::IIR::Filter<double>>& filters, int count,
+    void makeFilters (juce::OwnedArray<FilterSection>& filters, int count,
                       const juce::dsp::IIR::Coefficients<double>::Ptr& identity)
     {
         filters.clear();
         filters.ensureStorageAllocated (count);
 
         for (int i = 0; i < count; ++i)
-            filters.add (new juce::dsp::IIR::Filter<double> (identity));
+            filters.add (new FilterSection { identity });
     }
 
-    void resetFilters (juce::OwnedArray<juce::dsp::IIR::Filter<double>>& filters) noexcept
+    void resetFilters (juce::OwnedArray<FilterSection>& filters) noexcept
     {
         for (auto* filter : filters)
-            filter->reset();
+            filter->state[0] = filter->state[1] = 0.0;
     }
 }
 
 ModelState::ModelState() : record (makeVktcBlock()) {}
-
-void initModelState (ModelState& unit)
-{
-    releaseModelState (unit);
-
-    unit.record = makeVktcBlock();
-    unit.sampleRate = 44100.0;
-    unit.oversampledRate = 44100.0;
-    unit.oversamplingFactor = 1;
-    unit.oversamplingAllowed = true;
-    unit.numChannels = 2;
-    unit.model = ConverterModel::linear;
-    unit.dither = false;
-    unit.levels = 32768.0;
-    unit.rate = 44100.0;
-    unit.decimating = false;
-    unit.quietHold = 1;
-    unit.envelopeAmount = 0.0;
-    unit.attackMs = 10.0;
-    unit.releaseMs = 50.0;
-    unit.amountSmoother.setCurrentAndTargetValue (0.0);
-    unit.attackCoeff = unit.releaseCoeff = 0.0;
-    unit.envelope = 0.0;
-    unit.envelopeGain = 1.0;
-    unit.bits = 16;
-    unit.phase = 0.0;
-    unit.phaseIncrement = 1.0;
-    unit.zxCentre = 0.0;
-    unit.zxMono = true;
-    unit.zxScale = 1.0;
-    unit.sampleCounter = 0;
-    unit.subStep = 0;
-    unit.preChainOn = unit.postChainOn = false;
-    unit.chainStages = 0;
-    unit.emphasisOn = false;
-}
 
 void prepareModelState (ModelState& unit, double sampleRate, int numChannels)
 {
@@ -288,10 +250,418 @@ void setDynamics (ModelState& unit, double amountPercent, double attackMs, doubl
     updateTimeConstants (unit);
 }
 
+namespace
+{
+    // One M.93 converter tick of one channel: the gain range steps down after a tick above
+    // 0.875 of full scale and up after quietHold ticks below 0.25; returns q / g.
+    forcedinline double m93Tick (int& range, int& stepDown, int& quietCount, double L, int quietHold, double x) noexcept
+    {
+        if (stepDown == 1)
+        {
+            if (range >= 1)
+                --range;
+
+            stepDown = 0;
+        }
+
+        const auto g = m93Gains[range];
+        const auto y = std::isnan (x) ? 0.0 : juce::jlimit (-1.0, 1.0, g * x);
+        const auto q = juce::jlimit (-1.0, (L - 1.0) / L, lanes::roundHalfAway (L * y) * (1.0 / L));
+
+        if (std::abs (q) > m93StepDownLevel)
+            stepDown = 1;
+
+        if (std::abs (q) < m93QuietLevel)
+        {
+            if (++quietCount >= quietHold)
+            {
+                if (range < 3)
+                    ++range;
+
+                quietCount = 0;
+            }
+        }
+        else
+        {
+            quietCount = 0;
+        }
+
+        return q / g;
+    }
+
+    // (L - 1) 0.99 / L: the largest normalised level the envelope gain aims at.
+    inline double envelopeHeadroomLevel (double L) noexcept { return (L - 1.0) * envelopeHeadroom / L; }
+
+    // The Linear normalising gain from the envelope level. pow (b, 1) is b and pow (b, 0) is 1
+    // exactly: the library call only while the amount glides.
+    inline double envelopeGainFor (double headroomLevel, double envelope, double amount) noexcept
+    {
+        const auto base = headroomLevel / juce::jmax (0.001, envelope);
+        return amount == 1.0 ? base : amount == 0.0 ? 1.0 : std::pow (base, amount);
+    }
+
+    // One step of the envelope follower towards a peak. The coefficient is a select, not a
+    // branch: whether the peak rises is as random as the signal.
+    inline double envelopeStep (double envelope, double peak, double attackCoeff, double releaseCoeff) noexcept
+    {
+        const auto rising = lanes::splat (peak) > lanes::splat (envelope);
+        const auto coeff = lanes::select (rising, lanes::splat (attackCoeff), lanes::splat (releaseCoeff))[0];
+        return (envelope - peak) * coeff + peak;
+    }
+
+    // splitmix64 output function over (counter, sub-step, channel); two 32-bit halves differenced
+    // give a triangular value in (-1, 1).
+    inline double ditherAt (std::uint64_t stepsPerSample, std::int64_t sampleCounter, int subStep, int channel) noexcept
+    {
+        const auto position = stepsPerSample * (std::uint64_t) sampleCounter + (std::uint64_t) subStep;
+        auto z = ((position << 6) | ((std::uint64_t) channel & 63u)) ^ ditherSeed;
+
+        z += 0x9e3779b97f4a7c15ull;
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        z = z ^ (z >> 31);
+
+        constexpr double scale = 1.0 / 4294967296.0;
+        return (double) (z >> 32) * scale - (double) (z & 0xffffffffull) * scale;
+    }
+
+    std::uint64_t ditherStepsPerSample (const ModelState& unit) noexcept
+    {
+        return (std::uint64_t) juce::jmax (2, unit.oversamplingFactor);
+    }
+}
+
+namespace
+{
+    using lanes::Lanes;
+
+    // One second-order section over two channels, state in registers: the framework's
+    // transposed direct form II, operation for operation.
+    struct StereoSection
+    {
+        Lanes b0, b1, b2, a1, a2;
+        Lanes s0, s1;
+
+        Lanes process (Lanes x) noexcept
+        {
+            const Lanes out = b0 * x + s0;
+            s0 = b1 * x - a1 * out + s1;
+            s1 = b2 * x - a2 * out;
+            return out;
+        }
+    };
+
+    // One section of the left and right channels (right may repeat left for a mono unit: that
+    // lane is computed and never stored).
+    void loadSection (StereoSection& section, const FilterSection& left, const FilterSection& right) noexcept
+    {
+        const auto* l = left.coefficients->getRawCoefficients();
+        const auto* r = right.coefficients->getRawCoefficients();
+        section.b0 = lanes::make (l[0], r[0]);
+        section.b1 = lanes::make (l[1], r[1]);
+        section.b2 = lanes::make (l[2], r[2]);
+        section.a1 = lanes::make (l[3], r[3]);
+        section.a2 = lanes::make (l[4], r[4]);
+        section.s0 = lanes::make (left.state[0], right.state[0]);
+        section.s1 = lanes::make (left.state[1], right.state[1]);
+    }
+
+    void storeSection (const StereoSection& section, FilterSection& left, FilterSection& right, bool stereo) noexcept
+    {
+        left.state[0] = section.s0[0];
+        left.state[1] = section.s1[0];
+        if (stereo)
+        {
+            right.state[0] = section.s0[1];
+            right.state[1] = section.s1[1];
+        }
+    }
+
+    // Up to six sections in processing order; Stages is fixed per instantiation so that the
+    // loop unrolls into straight-line code.
+    template <int Stages>
+    struct StereoChain
+    {
+        std::array<StereoSection, (size_t) Stages> sections;
+
+        Lanes process (Lanes x) noexcept
+        {
+            #pragma GCC unroll 6
+            for (int i = 0; i < Stages; ++i)
+                x = sections[(size_t) i].process (x);
+            return x;
+        }
+
+        void load (const juce::OwnedArray<FilterSection>& filters, int left, int right) noexcept
+        {
+            for (int i = 0; i < Stages; ++i)
+                loadSection (sections[(size_t) i], *filters.getUnchecked (left * ConverterModel::maxChainStages + i),
+                             *filters.getUnchecked (right * ConverterModel::maxChainStages + i));
+        }
+
+        void store (juce::OwnedArray<FilterSection>& filters, int left, int right, bool stereo) const noexcept
+        {
+            for (int i = 0; i < Stages; ++i)
+                storeSection (sections[(size_t) i], *filters.getUnchecked (left * ConverterModel::maxChainStages + i),
+                              *filters.getUnchecked (right * ConverterModel::maxChainStages + i), stereo);
+        }
+    };
+
+    enum class Quantiser { linear, m93, zx };
+
+    // The Linear quantiser over two channels: envelope-normalised gain g, optional dither,
+    // round half away from zero, clamp, and back by L and g. The divisions by g stay: the
+    // result must round exactly as q / L / g does.
+    forcedinline Lanes quantiseLinearLanes (Lanes x, double L, bool envelope, double envelopeGainValue,
+                                            bool ditherOn, Lanes dither) noexcept
+    {
+        using namespace lanes;
+        const double inverseL = 1.0 / L; // L is a power of two: exact
+        x = nanToZero (x);
+
+        if (envelope)
+        {
+            x = limit (splat (-1.0), splat ((L - 1.0) / L), x);
+            const Lanes headroom = splat (envelopeHeadroomLevel (L));
+            const Lanes magnitude = maxOf (splat (1e-12), abs (x));
+            const Lanes envelopeGain = splat (envelopeGainValue);
+
+            // g = min (headroom / |x|, envelopeGain). When envelopeGain |x| stays below the
+            // headroom by more than the rounding of both sides, the quotient is certainly the
+            // larger one and the division can be left out.
+            const Mask quotientLarger = envelopeGain * magnitude < headroom * splat (1.0 - 0x1p-50);
+            const Lanes g = (quotientLarger[0] != 0 && quotientLarger[1] != 0)
+                                ? envelopeGain
+                                : minOf (headroom / magnitude, envelopeGain);
+            Lanes y = g * x * splat (L);
+            if (ditherOn)
+                y = y + dither;
+            const Lanes q = limit (splat (-L), splat (L - 1.0), roundHalfAway (y));
+            return q * splat (inverseL) / g;
+        }
+
+        Lanes y = x * splat (L);
+        if (ditherOn)
+            y = y + dither;
+        const Lanes q = limit (splat (-L), splat (L - 1.0), roundHalfAway (y));
+        return q * splat (inverseL);
+    }
+
+    // One host block of the configured model over channels 0 and 1 (or 0 alone), sub-step by
+    // sub-step: input clamp, zero-stuffing, anti-alias chain, emphasis, sample-and-hold at the
+    // converter rate, quantiser, de-emphasis, reconstruction chain.
+    template <Quantiser Q, int Stages>
+    void runConverter (ModelState& unit, double* const* channels, int numChannels, int numSamples) noexcept
+    {
+        using namespace lanes;
+        const bool stereo = numChannels >= 2;
+        const int right = stereo ? 1 : 0;
+        const int factor = unit.oversamplingFactor;
+        const bool preOn = unit.preChainOn, postOn = unit.postChainOn, emphasisOn = unit.emphasisOn;
+        const bool decimating = unit.decimating;
+        const bool averageChannels = Q == Quantiser::zx && unit.zxMono && stereo;
+        const bool linearModel = isLinearModel (unit.model);
+        const double headroomLevel = envelopeHeadroomLevel (unit.levels);
+
+        StereoChain<Stages> pre, post;
+        pre.load (unit.preFilters, 0, right);
+        post.load (unit.postFilters, 0, right);
+        StereoSection emphasisPre {}, emphasisPost {};
+        if (emphasisOn)
+        {
+            loadSection (emphasisPre, *unit.emphasisPreFilters.getUnchecked (0), *unit.emphasisPreFilters.getUnchecked (right));
+            loadSection (emphasisPost, *unit.emphasisPostFilters.getUnchecked (0), *unit.emphasisPostFilters.getUnchecked (right));
+        }
+
+        auto* current = unit.currentInput.getRawDataPointer();
+        auto* previous = unit.previousInput.getRawDataPointer();
+        auto* held = unit.heldOutput.getRawDataPointer();
+        Lanes currentLanes = make (current[0], current[right]);
+        Lanes previousLanes = make (previous[0], previous[right]);
+        Lanes heldLanes = make (held[0], held[right]);
+
+        double* left = channels[0];
+        double* rightChannel = channels[right];
+
+        // The running values live in locals for the block (the output stores could alias them).
+        std::int64_t sampleCounter = unit.sampleCounter;
+        double phase = unit.phase;
+        double envelopeLevel = unit.envelope;
+        double envelopeGain = unit.envelopeGain;
+        double envelopeAmount = unit.envelopeAmount;
+        auto amountSmoother = unit.amountSmoother;
+        const double phaseIncrement = unit.phaseIncrement;
+        const double attackCoeff = unit.attackCoeff, releaseCoeff = unit.releaseCoeff;
+        const double levels = unit.levels;
+        const bool ditherOn = unit.dither;
+        const int quietHold = unit.quietHold;
+        int* m93Range = unit.m93Range.getRawDataPointer();
+        int* m93StepDown = unit.m93StepDown.getRawDataPointer();
+        int* m93Quiet = unit.m93QuietCount.getRawDataPointer();
+        const auto ditherSteps = ditherStepsPerSample (unit);
+
+        // Three passes over pieces of the block: the anti-alias side, the converter ticks, the
+        // reconstruction side. Each pass keeps one short recursion (a filter chain or the
+        // envelope), so the work of consecutive samples overlaps. The split changes no operation.
+        constexpr int stepsPerPiece = 512;
+        Lanes filtered[stepsPerPiece];
+        const int samplesPerPiece = stepsPerPiece / factor;
+
+        for (int pieceStart = 0; pieceStart < numSamples; pieceStart += samplesPerPiece)
+        {
+            const int pieceEnd = juce::jmin (numSamples, pieceStart + samplesPerPiece);
+
+            for (int s = pieceStart, step = 0; s < pieceEnd; ++s)
+            {
+                Lanes x = make (left[s], rightChannel[s]);
+                x = limit (splat (-inputLimit), splat (inputLimit), nanToZero (x));
+
+                for (int k = 0; k < factor; ++k, ++step)
+                {
+                    Lanes v = factor > 1 ? (k == 0 ? x * splat ((double) factor) : splat (0.0)) : x;
+
+                    if (Stages > 0 && preOn)
+                        v = pre.process (v);
+                    if (Q == Quantiser::m93 && emphasisOn)
+                        v = emphasisPre.process (v);
+                    if (averageChannels)
+                        v = splat ((0.0 + v[0] + v[1]) / numChannels);
+
+                    filtered[step] = v;
+                }
+            }
+
+            for (int s = pieceStart, step = 0; s < pieceEnd; ++s)
+            {
+                for (int k = 0; k < factor; ++k, ++step)
+                {
+                    bool tick = true;
+                    double frac = 1.0;
+                    envelopeAmount = amountSmoother.getNextValue();
+
+                    if (decimating)
+                    {
+                        const auto p = phase;
+                        phase += phaseIncrement;
+                        tick = phase >= 1.0;
+
+                        if (tick)
+                        {
+                            frac = (1.0 - p) / phaseIncrement;
+                            phase -= 1.0;
+                        }
+                    }
+
+                    currentLanes = filtered[step];
+
+                    const bool envelope = Q == Quantiser::linear && linearModel && envelopeAmount > 0.0;
+                    if (envelope)
+                    {
+                        const Lanes magnitude = abs (currentLanes);
+                        const double peak = juce::jmax (juce::jmax (0.0, magnitude[0]), magnitude[1]);
+                        envelopeLevel = envelopeStep (envelopeLevel, peak, attackCoeff, releaseCoeff);
+                        envelopeGain = envelopeGainFor (headroomLevel, envelopeLevel, envelopeAmount);
+                    }
+
+                    if (tick)
+                    {
+                        const Lanes sampled = decimating ? previousLanes + (currentLanes - previousLanes) * splat (frac)
+                                                         : currentLanes;
+
+                        if constexpr (Q == Quantiser::linear)
+                        {
+                            const Lanes noise = ditherOn ? make (ditherAt (ditherSteps, sampleCounter, k, 0),
+                                                                 ditherAt (ditherSteps, sampleCounter, k, 1))
+                                                         : splat (0.0);
+                            heldLanes = quantiseLinearLanes (sampled, levels, envelope, envelopeGain, ditherOn, noise);
+                        }
+                        else if constexpr (Q == Quantiser::m93)
+                        {
+                            const double l = m93Tick (m93Range[0], m93StepDown[0], m93Quiet[0], levels, quietHold, sampled[0]);
+                            heldLanes = make (l, stereo ? m93Tick (m93Range[1], m93StepDown[1], m93Quiet[1], levels, quietHold, sampled[1]) : l);
+                        }
+                        else
+                        {
+                            const double l = quantiseZx (unit, sampled[0]);
+                            heldLanes = make (l, stereo ? quantiseZx (unit, sampled[1]) : l);
+                        }
+                    }
+
+                    previousLanes = currentLanes;
+                    filtered[step] = heldLanes;
+                }
+
+                ++sampleCounter;
+            }
+
+            for (int s = pieceStart, step = 0; s < pieceEnd; ++s)
+            {
+                for (int k = 0; k < factor; ++k, ++step)
+                {
+                    Lanes y = filtered[step];
+
+                    if (Q == Quantiser::m93 && emphasisOn)
+                        y = emphasisPost.process (y);
+                    if (Stages > 0 && postOn)
+                        y = post.process (y);
+
+                    if (k == factor - 1)
+                    {
+                        left[s] = y[0];
+                        if (stereo)
+                            rightChannel[s] = y[1];
+                    }
+                }
+            }
+        }
+
+        unit.subStep = factor - 1;
+        unit.sampleCounter = sampleCounter;
+        unit.phase = phase;
+        unit.envelope = envelopeLevel;
+        unit.envelopeGain = envelopeGain;
+        unit.envelopeAmount = envelopeAmount;
+        unit.amountSmoother = amountSmoother;
+
+        pre.store (unit.preFilters, 0, right, stereo);
+        post.store (unit.postFilters, 0, right, stereo);
+        if (emphasisOn)
+        {
+            storeSection (emphasisPre, *unit.emphasisPreFilters.getUnchecked (0), *unit.emphasisPreFilters.getUnchecked (right), stereo);
+            storeSection (emphasisPost, *unit.emphasisPostFilters.getUnchecked (0), *unit.emphasisPostFilters.getUnchecked (right), stereo);
+        }
+
+        current[0] = currentLanes[0];
+        previous[0] = previousLanes[0];
+        held[0] = heldLanes[0];
+        if (stereo)
+        {
+            current[1] = currentLanes[1];
+            previous[1] = previousLanes[1];
+            held[1] = heldLanes[1];
+        }
+    }
+
+    template <Quantiser Q>
+    void runConverterWithStages (ModelState& unit, double* const* channels, int numChannels, int numSamples) noexcept
+    {
+        switch (unit.chainStages)
+        {
+            case 0:  runConverter<Q, 0> (unit, channels, numChannels, numSamples); break;
+            case 1:  runConverter<Q, 1> (unit, channels, numChannels, numSamples); break;
+            case 2:  runConverter<Q, 2> (unit, channels, numChannels, numSamples); break;
+            case 3:  runConverter<Q, 3> (unit, channels, numChannels, numSamples); break;
+            case 4:  runConverter<Q, 4> (unit, channels, numChannels, numSamples); break;
+            case 5:  runConverter<Q, 5> (unit, channels, numChannels, numSamples); break;
+            default: runConverter<Q, 6> (unit, channels, numChannels, numSamples); break;
+        }
+    }
+}
+
 // audio thread
 void processConverter (ModelState& unit, juce::AudioBuffer<double>& buffer, int numSamples)
 {
-    const int numChannels = juce::jmin (unit.numChannels, buffer.getNumChannels(),
+    const int numChannels = juce::jmin (juce::jmin (unit.numChannels, buffer.getNumChannels(), ConverterModel::maxChannels),
                                         unit.currentInput.size(), unit.emphasisPreFilters.size());
     numSamples = juce::jmin (numSamples, buffer.getNumSamples());
 
@@ -299,108 +669,13 @@ void processConverter (ModelState& unit, juce::AudioBuffer<double>& buffer, int 
         return;
 
     auto* const* channels = buffer.getArrayOfWritePointers();
-    const int factor = unit.oversamplingFactor;
-    const int stages = unit.chainStages;
-    const bool isLinear = isLinearModel (unit.model);
-    const bool averageChannels = unit.model == ConverterModel::zx && unit.zxMono && numChannels >= 2;
 
-    auto* current = unit.currentInput.getRawDataPointer();
-    auto* previous = unit.previousInput.getRawDataPointer();
-    auto* held = unit.heldOutput.getRawDataPointer();
-    auto* const* preFilters = unit.preFilters.begin();
-    auto* const* postFilters = unit.postFilters.begin();
-
-    for (int s = 0; s < numSamples; ++s)
-    {
-        for (int k = 0; k < factor; ++k)
-        {
-            unit.subStep = k;
-            bool tick = true;
-            double frac = 1.0;
-            unit.envelopeAmount = unit.amountSmoother.getNextValue();
-
-            if (unit.decimating)
-            {
-                const auto p = unit.phase;
-                unit.phase += unit.phaseIncrement;
-                tick = unit.phase >= 1.0;
-
-                if (tick)
-                {
-                    frac = (1.0 - p) / unit.phaseIncrement;
-                    unit.phase -= 1.0;
-                }
-            }
-
-            for (int c = 0; c < numChannels; ++c)
-            {
-                auto x = sanitiseInput (channels[c][s]);
-
-                if (factor > 1)
-                    x = k == 0 ? x * factor : 0.0;
-
-                if (unit.preChainOn)
-                    for (int i = 0; i < stages; ++i)
-                        x = preFilters[c * ConverterModel::maxChainStages + i]->processSample (x);
-
-                if (unit.emphasisOn)
-                    x = unit.emphasisPreFilters.getUnchecked (c)->processSample (x);
-
-                current[c] = x;
-            }
-
-            if (averageChannels)
-            {
-                double sum = 0.0;
-                for (int c = 0; c < numChannels; ++c)
-                    sum += current[c];
-
-                const auto mean = sum / numChannels;
-                for (int c = 0; c < numChannels; ++c)
-                    current[c] = mean;
-            }
-
-            if (isLinear && unit.envelopeAmount > 0.0)
-            {
-                double peak = 0.0;
-                for (int c = 0; c < numChannels; ++c)
-                    peak = juce::jmax (peak, std::abs (current[c]));
-
-                trackEnvelope (unit, peak);
-            }
-
-            for (int c = 0; c < numChannels; ++c)
-            {
-                if (tick)
-                {
-                    const auto v = unit.decimating ? previous[c] + (current[c] - previous[c]) * frac
-                                                   : current[c];
-
-                    if (unit.model == ConverterModel::m93)
-                        held[c] = quantiseM93 (unit, c, v);
-                    else if (unit.model == ConverterModel::zx)
-                        held[c] = quantiseZx (unit, v);
-                    else
-                        held[c] = quantiseLinear (unit, c, v);
-                }
-
-                previous[c] = current[c];
-                auto y = held[c];
-
-                if (unit.emphasisOn)
-                    y = unit.emphasisPostFilters.getUnchecked (c)->processSample (y);
-
-                if (unit.postChainOn)
-                    for (int i = 0; i < stages; ++i)
-                        y = postFilters[c * ConverterModel::maxChainStages + i]->processSample (y);
-
-                if (k == factor - 1)
-                    channels[c][s] = y;
-            }
-        }
-
-        ++unit.sampleCounter;
-    }
+    if (unit.model == ConverterModel::m93)
+        runConverterWithStages<Quantiser::m93> (unit, channels, numChannels, numSamples);
+    else if (unit.model == ConverterModel::zx)
+        runConverterWithStages<Quantiser::zx> (unit, channels, numChannels, numSamples);
+    else
+        runConverterWithStages<Quantiser::linear> (unit, channels, numChannels, numSamples);
 }
 
 // audio thread
@@ -441,82 +716,30 @@ void updateTimeConstants (ModelState& unit)
 // audio thread
 void updateEnvelopeGain (ModelState& unit)
 {
-    const auto L = unit.levels;
-    unit.envelopeGain = std::pow ((L - 1.0) * envelopeHeadroom / L / juce::jmax (0.001, unit.envelope),
-                                  unit.envelopeAmount);
+    unit.envelopeGain = envelopeGainFor (envelopeHeadroomLevel (unit.levels), unit.envelope, unit.envelopeAmount);
 }
 
 // audio thread
 void trackEnvelope (ModelState& unit, double peak)
 {
-    const auto coeff = peak > unit.envelope ? unit.attackCoeff : unit.releaseCoeff;
-    unit.envelope = (unit.envelope - peak) * coeff + peak;
+    unit.envelope = envelopeStep (unit.envelope, peak, unit.attackCoeff, unit.releaseCoeff);
     updateEnvelopeGain (unit);
 }
 
 // audio thread
 double quantiseLinear (ModelState& unit, int channel, double x)
 {
-    if (std::isnan (x))
-        x = 0.0;
-
-    const auto L = unit.levels;
-    double g = 1.0;
-
-    if (isLinearModel (unit.model) && unit.envelopeAmount > 0.0)
-    {
-        x = juce::jlimit (-1.0, (L - 1.0) / L, x);
-        g = juce::jmin (((L - 1.0) * envelopeHeadroom / L) / juce::jmax (1e-12, std::abs (x)), unit.envelopeGain);
-    }
-
-    auto y = g * x * L;
-
-    if (unit.dither)
-        y += ditherNoise (unit, channel);
-
-    const auto q = juce::jlimit (-L, L - 1.0, std::round (y));
-    return q / L / g;
+    const bool envelope = isLinearModel (unit.model) && unit.envelopeAmount > 0.0;
+    const double dither = unit.dither ? ditherNoise (unit, channel) : 0.0;
+    return quantiseLinearLanes (lanes::splat (x), unit.levels, envelope, unit.envelopeGain, unit.dither,
+                                lanes::splat (dither))[0];
 }
 
 // audio thread
 double quantiseM93 (ModelState& unit, int channel, double x)
 {
-    auto& range = unit.m93Range.getReference (channel);
-    auto& stepDown = unit.m93StepDown.getReference (channel);
-    auto& quietCount = unit.m93QuietCount.getReference (channel);
-
-    if (stepDown == 1)
-    {
-        if (range >= 1)
-            --range;
-
-        stepDown = 0;
-    }
-
-    const auto g = m93Gains[range];
-    const auto L = unit.levels;
-    const auto y = std::isnan (x) ? 0.0 : juce::jlimit (-1.0, 1.0, g * x);
-    const auto q = juce::jlimit (-1.0, (L - 1.0) / L, std::round (L * y) / L);
-
-    if (std::abs (q) > m93StepDownLevel)
-        stepDown = 1;
-
-    if (std::abs (q) < m93QuietLevel)
-    {
-        if (++quietCount >= unit.quietHold)
-        {
-            if (range < 3)
-                ++range;
-
-            quietCount = 0;
-        }
-    }
-    else
-    {
-        quietCount = 0;
-    }
-
-    return q / g;
+    return m93Tick (unit.m93Range.getReference (channel), unit.m93StepDown.getReference (channel),
+                    unit.m93QuietCount.getReference (channel), unit.levels, unit.quietHold, x);
 }
 
 // audio thread
@@ -528,36 +751,24 @@ double quantiseZx (const ModelState& unit, double x)
     const auto y = std::isnan (x) ? 0.0 : juce::jlimit (-1.0, 1.0, x * unit.zxScale);
     const auto u = (y + 1.0) * 0.5;
 
-    auto v = unit.zxLevels.getUnchecked (0);
-    auto best = std::abs (v - u);
+    int nearest = 0;
+    auto best = std::abs (unit.zxLevels.getUnchecked (0) - u);
 
     for (int i = 1; i < unit.zxLevels.size(); ++i)
     {
-        const auto level = unit.zxLevels.getUnchecked (i);
-        if (std::abs (level - u) < best)
+        const auto distance = std::abs (unit.zxLevels.getUnchecked (i) - u);
+        if (distance < best)
         {
-            best = std::abs (level - u);
-            v = level;
+            best = distance;
+            nearest = i;
         }
     }
 
-    return 2.0 * (v - unit.zxCentre) / unit.zxScale;
+    return unit.zxOutputs[(size_t) nearest];
 }
 
 // audio thread
 double ditherNoise (const ModelState& unit, int channel)
 {
-    // splitmix64 output function over (counter, sub-step, channel); two 32-bit halves differenced
-    // give a triangular value.
-    const auto m = (std::uint64_t) juce::jmax (2, unit.oversamplingFactor);
-    const auto position = m * (std::uint64_t) unit.sampleCounter + (std::uint64_t) unit.subStep;
-    auto z = ((position << 6) | ((std::uint64_t) channel & 63u)) ^ ditherSeed;
-
-    z += 0x9e3779b97f4a7c15ull;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    z = z ^ (z >> 31);
-
-    constexpr double scale = 1.0 / 4294967296.0;
-    return (double) (z >> 32) * scale - (double) (z & 0xffffffffull) * scale;
+    return ditherAt (ditherStepsPerSample (unit), unit.sampleCounter, unit.subStep, channel);
 }

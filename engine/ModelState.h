@@ -25,7 +25,16 @@ namespace ConverterModel
     constexpr int numM93Chains = 4;
     constexpr double linearOversampledMinimum = 88000.0; // Hz
     constexpr int maxOversamplingFactor = 8;
+    constexpr int maxChannels = 2; // a unit runs channels 0 and 1; the plug-in's buses are mono or stereo
 }
+
+// One second-order section of a channel's filter chain: the shared coefficient set and this
+// channel's two state values, run in the transposed direct form II of the framework's IIR filter.
+struct FilterSection
+{
+    juce::dsp::IIR::Coefficients<double>::Ptr coefficients;
+    double state[2] = { 0.0, 0.0 };
+};
 
 // One converter unit: emulates "Linear", "SP-1200", "M.93" or "ZX Spectrum 128" on a block of
 // samples in place (values in full-scale units, rates in Hz). Prepared under the callback lock,
@@ -72,16 +81,14 @@ struct ModelState
     juce::dsp::IIR::Coefficients<double>::Ptr identity;
     CoefficientChain sp1200Chain, linearChain;
     std::array<CoefficientChain, ConverterModel::numM93Chains> m93Chains;
-    juce::OwnedArray<juce::dsp::IIR::Filter<double>> preFilters, postFilters; // [channel * 6 + stage]
+    juce::OwnedArray<FilterSection> preFilters, postFilters; // [channel * 6 + stage]
     bool emphasisOn = false;
     juce::dsp::IIR::Coefficients<double>::Ptr emphasisPre, emphasisPost;
-    juce::OwnedArray<juce::dsp::IIR::Filter<double>> emphasisPreFilters, emphasisPostFilters;
+    juce::OwnedArray<FilterSection> emphasisPreFilters, emphasisPostFilters;
+    std::array<double, 16> zxOutputs {}; // the ZX output value of each level, from prepareModelState
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModelState)
 };
-
-// Back to the construction defaults (keeps nothing prepared). Message thread / callback lock.
-void initModelState (ModelState& unit);
 
 // Sizes the unit for a host rate (Hz) and channel count, builds the ZX levels from the record,
 // creates every filter and designs the chains. Allocates: callback lock, never while processing.
@@ -100,7 +107,8 @@ void configureConverterModel (ModelState& unit, int model, int option1, int opti
 // audio thread
 void setDynamics (ModelState& unit, double amountPercent, double attackMs, double releaseMs);
 
-// Runs the configured model over channels 0 .. min(numChannels, buffer channels) - 1 in place.
+// Runs the configured model over channels 0 .. min(numChannels, buffer channels, 2) - 1 in place,
+// both channels in one register.
 // audio thread
 void processConverter (ModelState& unit, juce::AudioBuffer<double>& buffer, int numSamples);
 

@@ -76,6 +76,7 @@ public:
     int getHoldMode() const;
     int getModelIndex() const;
     bool hasMultiChannelInput() const;
+    double m93CutoffHz (int multiply) const { return engine.m93CutoffHz (multiply); } // Hz, help texts
 
     // Audio thread: the block driver shared by both precisions.
     virtual void renderBlock (juce::AudioBuffer<double>& buffer, int samplePosition);
@@ -128,9 +129,10 @@ private:
 
 public:
     juce::StringArray parameterIDs;
-    DspEngine engine;
 
 private:
+    friend struct PluginProcessorProbe; // tests reach the engine's parameter block and history
+    DspEngine engine;
     TransportSnapshot transport;
 
 public:

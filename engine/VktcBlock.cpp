@@ -73,10 +73,10 @@ bool isUsableCoefficientRecord (const VktcBlock& record)
         if (! std::isfinite (value))
             return false;
 
-    const auto& d = record.d;
-
     // Linear: the framework's elliptic design only holds inside these bounds.
-    if (! (d[0] > 0.0 && d[1] > 0.0 && d[2] > 0.0 && d[3] > -20.0 && d[3] < 0.0 && d[4] > -300.0 && d[4] < -20.0))
+    if (! (record.linearPassEdgeLimitHz() > 0.0 && record.linearStopEdgeLimitHz() > 0.0 && record.linearMinTransitionHz() > 0.0
+           && record.linearPassbandDb() > -20.0 && record.linearPassbandDb() < 0.0
+           && record.linearStopbandDb() > -300.0 && record.linearStopbandDb() < -20.0))
         return false;
 
     constexpr double hostRates[] = { 11025.0, 16000.0, 22050.0, 24000.0, 32000.0, 44100.0, 48000.0,
@@ -90,19 +90,21 @@ bool isUsableCoefficientRecord (const VktcBlock& record)
     }
 
     // SP-1200 and M.93 filters.
-    if (! (d[5] > 0.0 && d[6] > 0.0 && d[7] > 0.0 && d[8] > 0.0 && d[9] > 0.0 && d[10] > 0.0 && d[11] > d[10]))
+    if (! (record.sp1200CutoffFraction() > 0.0 && record.m93CutoffHz (0) > 0.0 && record.m93CutoffHz (1) > 0.0
+           && record.m93CutoffHz (2) > 0.0 && record.m93CutoffHz (3) > 0.0 && record.m93PassbandRippleDb() > 0.0
+           && record.m93StopbandAttenuationDb() > record.m93PassbandRippleDb()))
         return false;
 
     // M.93 emphasis: a real first-order shelf needs (P - 1) / (1 - P / G^2) > 0.
-    if (! (d[12] > 0.0 && d[14] > -100.0))
+    if (! (record.emphasisCornerHz() > 0.0 && record.emphasisShelfDb() > -100.0))
         return false;
 
-    const auto G = std::pow (10.0, d[14] / 20.0);
-    const auto P = std::pow (10.0, d[13] / 10.0);
+    const auto G = std::pow (10.0, record.emphasisShelfDb() / 20.0);
+    const auto P = std::pow (10.0, record.emphasisCornerLevelDb() / 10.0);
 
     if (! ((P - 1.0) / (1.0 - P / (G * G)) > 0.0))
         return false;
 
     // ZX: a ladder with two distinct ends and an audible input level.
-    return d[30] != d[15] && d[31] > -100.0;
+    return record.zxDacLevel (VktcBlock::numZxDacLevels - 1) != record.zxDacLevel (0) && record.zxInputLevelDb() > -100.0;
 }

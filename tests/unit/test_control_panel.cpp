@@ -7,6 +7,7 @@
 #include "editor/PluginGUI.h"
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
+#include "support/PluginProcessorProbe.h"
 #include "support/TestSupport.h"
 
 // Reaches the engine's HOLD history, which only the audio thread writes in the product.
@@ -319,28 +320,28 @@ TEST_F (ControlPanel, SafeSegmentArcFollowsTheHoldHistoryInSync)
 {
     setPlain (ParamIDs::hold, 2.0f);
 
-    DspEngineProbe::pushHoldHistory (processor.engine, { 0.3f, 0.95f, 0.5f, 0.2f, 0.4f });
+    DspEngineProbe::pushHoldHistory (PluginProcessorProbe::engine (processor), { 0.3f, 0.95f, 0.5f, 0.2f, 0.4f });
     poll();
     EXPECT_EQ (panel.segmentArc.safeFraction, -1.0f) << "fewer than 6 entries";
     EXPECT_EQ (panel.segmentArc.lastHistoryCount, -1);
 
-    DspEngineProbe::pushHoldHistory (processor.engine, { std::numeric_limits<float>::quiet_NaN() });
+    DspEngineProbe::pushHoldHistory (PluginProcessorProbe::engine (processor), { std::numeric_limits<float>::quiet_NaN() });
     poll();
     EXPECT_FLOAT_EQ (panel.segmentArc.safeFraction, 0.5f) << "0.95 lies beyond the safe range, NaN is skipped";
     EXPECT_EQ (panel.segmentArc.lastHistoryCount, 6);
 
-    DspEngineProbe::pushHoldHistory (processor.engine, { 0.505f });
+    DspEngineProbe::pushHoldHistory (PluginProcessorProbe::engine (processor), { 0.505f });
     poll();
     EXPECT_FLOAT_EQ (panel.segmentArc.safeFraction, 0.5f) << "a change under 0.01 leaves the arc";
     EXPECT_EQ (panel.segmentArc.lastHistoryCount, 7);
 
-    DspEngineProbe::pushHoldHistory (processor.engine, { 0.62f });
+    DspEngineProbe::pushHoldHistory (PluginProcessorProbe::engine (processor), { 0.62f });
     poll();
     EXPECT_FLOAT_EQ (panel.segmentArc.safeFraction, 0.62f);
 
     // 64 later entries push the old ones out of the window; below 0.1 the arc starts at 0.1.
     for (int i = 0; i < 64; ++i)
-        DspEngineProbe::pushHoldHistory (processor.engine, { 0.05f });
+        DspEngineProbe::pushHoldHistory (PluginProcessorProbe::engine (processor), { 0.05f });
     poll();
     EXPECT_FLOAT_EQ (panel.segmentArc.safeFraction, 0.1f);
 
@@ -453,8 +454,8 @@ TEST_F (ControlPanel, AHugeFiniteBlockKeepsTheReadoutsAndTracesNumbers)
 
 TEST_F (ControlPanel, FullScalePeakReadsZeroDecibels)
 {
-    processor.engine.parameterBlock.inputPeak.store (1.0f);
-    processor.engine.parameterBlock.outputPeak.store (0.0f);
+    PluginProcessorProbe::engine (processor).parameterBlock.inputPeak.store (1.0f);
+    PluginProcessorProbe::engine (processor).parameterBlock.outputPeak.store (0.0f);
     panel.timerCallback (PluginGUI::scopeTimerId);
     EXPECT_FLOAT_EQ (panel.scope.inLevelDb, 0.0f);
     EXPECT_FLOAT_EQ (panel.scope.outLevelDb, -120.0f);

@@ -473,16 +473,6 @@ TEST (EngineChunks, LongHostBlockMatchesPreparedSizeBlocks)
             pieces.processInChunks (buffer);
         }
         EXPECT_EQ (a, b) << model.name;
-
-        // processEngineBlock takes a chunk longer than the prepared size in pieces as well.
-        DspEngine direct;
-        prepare (direct, 48000.0, 96, 2, settings);
-        auto c = testSignal (2, 9000);
-        double* pointers[] = { c[0].data(), c[1].data() };
-        juce::AudioBuffer<double> buffer (pointers, 2, 9000);
-        direct.setTransport (transport, 0);
-        direct.processEngineBlock (buffer, 0);
-        EXPECT_EQ (c, a) << model.name;
     }
 }
 

@@ -590,3 +590,50 @@ TEST (HoldUnit, AnUnpreparedUnitOrAShortBufferIsHandledSafely)
     processHoldBlock (unit, mono, 1000, HoldTiming());
     EXPECT_EQ (unit.counter, 100);
 }
+
+TEST (HoldAnalysis, BinFrequencyFollowsThePhaseAdvanceAlsoWhereTheEarlierFrameIsSilent)
+{
+    // A grab whose earlier frame is digital silence and whose later frame holds a tone that
+    // starts in its last hop: every bin's true frequency is the advance of its phase over the
+    // hop, taken from the two frames' own angles where a bin of the earlier frame is exactly 0.
+    constexpr double rate = 44100.0;
+    HoldUnit unit;
+    prepareHold (unit, rate, 1);
+    const int n = unit.windowSize, h = unit.hop;
+
+    // Free at 0.1 Hz, Segment 10 %: the first grab at N + H, length 44100 samples.
+    const int64_t grabTime = n + h, grabLength = 44100;
+    const int64_t toneStart = grabTime + grabLength - h + 100;
+    Signal input (1, std::vector<double> ((size_t) (grabTime + grabLength + 1), 0.0));
+    for (int64_t i = toneStart; i < (int64_t) input[0].size(); ++i)
+        input[0][(size_t) i] = 0.5 * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (double) i / rate);
+
+    runHold (unit, input, 64, constantTiming (freeTiming (0.1, 0.1)));
+    ASSERT_GE (unit.currentSlot, 0);
+    ASSERT_TRUE (unit.slotAnalysed[unit.currentSlot]);
+
+    // Frames A and B as the analysis takes them, through the unit's own transform.
+    const int64_t s0 = grabTime + grabLength - n;
+    std::vector<double> ra ((size_t) n), ia ((size_t) n), rb ((size_t) n), ib ((size_t) n);
+    for (int k = 0; k < n; ++k)
+    {
+        ra[(size_t) k] = input[0][(size_t) (s0 - h + k)] * unit.window[k];
+        ia[(size_t) k] = input[0][(size_t) (s0 + k)] * unit.window[k];
+    }
+    forwardRealFftPair (unit.fft, ra.data(), ia.data(), rb.data(), ib.data());
+
+    const double twoPi = juce::MathConstants<double>::twoPi, pi = juce::MathConstants<double>::pi;
+    const double* frequency = unit.frequency.getReadPointer (unit.currentSlot);
+    int silentBins = 0;
+    for (int k = 0; k <= n / 2; ++k)
+    {
+        const double reA = ra[(size_t) k], imA = ia[(size_t) k], reB = rb[(size_t) k], imB = ib[(size_t) k];
+        const double omega = twoPi * k / n;
+        double d = std::atan2 (imB, reB) - std::atan2 (imA, reA) - h * omega;
+        d -= twoPi * std::floor ((d + pi) / twoPi);
+        const double expected = d / h + omega;
+        silentBins += (reA == 0.0 && imA == 0.0) ? 1 : 0;
+        EXPECT_NEAR (frequency[k], expected, 1.0e-12) << "bin " << k;
+    }
+    EXPECT_GT (silentBins, 0) << "no bin of the earlier frame came out exactly zero";
+}

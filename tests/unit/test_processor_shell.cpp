@@ -6,6 +6,7 @@
 
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
+#include "support/PluginProcessorProbe.h"
 #include "presets/GlobalSettings.h"
 
 namespace
@@ -235,14 +236,14 @@ TEST (ProcessorShell, ParameterChangesReachTheEngineBlock)
     PluginProcessor processor;
     auto* mix = processor.getValueTreeState().getParameter (ParamIDs::mix);
     mix->setValueNotifyingHost (mix->convertTo0to1 (25.0f));
-    EXPECT_FLOAT_EQ (processor.engine.parameterBlock.mix.load(), 25.0f);
+    EXPECT_FLOAT_EQ (PluginProcessorProbe::engine (processor).parameterBlock.mix.load(), 25.0f);
 
     auto* model = processor.getValueTreeState().getParameter (ParamIDs::model);
     model->setValueNotifyingHost (model->convertTo0to1 (2.0f));
     EXPECT_EQ (processor.getModelIndex(), 2);
 
-    processor.engine.setEngineParameter ("zv_velk_unknown_s", 99.0f);
-    EXPECT_FLOAT_EQ (processor.engine.parameterBlock.mix.load(), 25.0f);
+    PluginProcessorProbe::engine (processor).setEngineParameter ("zv_velk_unknown_s", 99.0f);
+    EXPECT_FLOAT_EQ (PluginProcessorProbe::engine (processor).parameterBlock.mix.load(), 25.0f);
 }
 
 TEST (ProcessorShell, ReadsTheTooltipSwitchOncePerModule)

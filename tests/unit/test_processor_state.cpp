@@ -4,6 +4,7 @@
 
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
+#include "support/PluginProcessorProbe.h"
 #include "presets/BankPaths.h"
 #include "presets/NamingRules.h"
 #include "presets/PresetFile.h"
@@ -193,8 +194,8 @@ TEST (ProcessorState, NonFiniteAndMissingValuesTakeDefaults)
     EXPECT_NEAR (plain (processor, ParamIDs::holdRate), 8.0f, 1.0e-4f);
     EXPECT_NEAR (plain (processor, ParamIDs::holdSegment), 50.0f, 1.0e-4f) << "a missing Segment takes its default";
     EXPECT_EQ (plain (processor, ParamIDs::model), 1.0f);
-    EXPECT_TRUE (std::isfinite (processor.engine.parameterBlock.mix.load()));
-    EXPECT_EQ (processor.engine.parameterBlock.input.load(), 0.0f);
+    EXPECT_TRUE (std::isfinite (PluginProcessorProbe::engine (processor).parameterBlock.mix.load()));
+    EXPECT_EQ (PluginProcessorProbe::engine (processor).parameterBlock.input.load(), 0.0f);
 }
 
 // Every PARAM the next saved state holds names a parameter, once, with its current plain value.

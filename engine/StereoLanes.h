@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+// Two doubles in one SSE2 register (left and right channel), through the compiler's vector
+// extension: every operation runs on both lanes with the rounding of the scalar operation, so
+// a stereo loop gives bit for bit what two scalar loops give. The helpers below reproduce the
+// framework's and the standard library's scalar forms exactly. Any thread; no state.
+namespace lanes
+{
+    using Lanes = double __attribute__ ((vector_size (16)));
+    using Mask = std::int64_t __attribute__ ((vector_size (16)));
+
+    inline Lanes splat (double v) noexcept           { return Lanes { v, v }; }
+    inline Lanes make (double a, double b) noexcept  { return Lanes { a, b }; }
+
+    inline Lanes bitsAsLanes (Mask m) noexcept { return (Lanes) m; }
+    inline Mask lanesAsBits (Lanes v) noexcept { return (Mask) v; }
+
+    inline Lanes select (Mask m, Lanes a, Lanes b) noexcept
+    {
+        return bitsAsLanes ((lanesAsBits (a) & m) | (lanesAsBits (b) & ~m));
+    }
+
+    constexpr std::int64_t signBit = (std::int64_t) 0x8000000000000000ull;
+
+    inline Lanes abs (Lanes v) noexcept { return bitsAsLanes (lanesAsBits (v) & ~Mask { signBit, signBit }); }
+
+    // NaN becomes 0, everything else passes.
+    inline Lanes nanToZero (Lanes v) noexcept { return select (v == v, v, splat (0.0)); }
+
+    // juce::jlimit (lo, hi, v): v < lo ? lo : (hi < v ? hi : v).
+    inline Lanes limit (Lanes lo, Lanes hi, Lanes v) noexcept
+    {
+        return select (v < lo, lo, select (hi < v, hi, v));
+    }
+
+    // juce::jmax (a, b) = a < b ? b : a; juce::jmin (a, b) = b < a ? b : a.
+    inline Lanes maxOf (Lanes a, Lanes b) noexcept { return select (a < b, b, a); }
+    inline Lanes minOf (Lanes a, Lanes b) noexcept { return select (b < a, b, a); }
+
+    // std::round (halves away from zero) without a library call: 2^52 added and taken away
+    // rounds |v| to the nearest even integer; a tie that went down moves up. Values of 2^52
+    // and above are integers already.
+    inline Lanes roundHalfAway (Lanes v) noexcept
+    {
+        constexpr double big = 4503599627370496.0; // 2^52
+        const Lanes a = abs (v);
+        const Lanes even = (a + splat (big)) - splat (big);
+        const Lanes up = select (even - a == splat (-0.5), even + splat (1.0), even);
+        const Lanes magnitude = select (a < splat (big), up, a);
+        return bitsAsLanes (lanesAsBits (magnitude) | (lanesAsBits (v) & Mask { signBit, signBit }));
+    }
+
+    inline double roundHalfAway (double v) noexcept { return roundHalfAway (splat (v))[0]; }
+
+    // std::floor without a library call: the nearest integer by the same 2^52 step, one less
+    // when that lies above v. NaN and values of 2^52 and above pass unchanged.
+    inline double floorExact (double v) noexcept
+    {
+        constexpr double big = 4503599627370496.0; // 2^52
+        const double a = v < 0.0 ? -v : v;
+        if (! (a < big))
+            return v;
+        const double nearest = std::copysign ((a + big) - big, v);
+        return nearest > v ? nearest - 1.0 : nearest;
+    }
+}
