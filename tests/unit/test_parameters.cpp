@@ -9,6 +9,7 @@
 
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
+#include "support/PluginProcessorProbe.h"
 
 namespace
 {
@@ -187,7 +188,7 @@ TEST (Parameters, EachParameterDrivesItsOwnEngineField)
     };
 
     PluginProcessor processor;
-    auto& block = processor.engine.parameterBlock;
+    auto& block = PluginProcessorProbe::engine (processor).parameterBlock;
     ASSERT_EQ (processor.getParameterIDs().size(), (int) std::size (cases));
 
     for (const auto& c : cases)
