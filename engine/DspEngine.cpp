@@ -242,16 +242,28 @@ void DspEngine::setUnitDynamics()
                      parameterBlock.envelopeReleaseMs.load());
 }
 
+// any thread
+DspEngine::ModelSettings DspEngine::requestedModelSettings() const
+{
+    ModelSettings s;
+    s.model = rounded (parameterBlock.model.load());
+    s.option1 = s.model == 0 ? rounded (parameterBlock.bits.load())
+              : s.model == 3 ? rounded (parameterBlock.zxChannels.load()) : 0;
+    s.option2 = s.model == 0 ? rounded (parameterBlock.rate.load()) : 0;
+    s.option3 = s.model == 2 ? rounded (parameterBlock.multiply.load()) : 0;
+    s.hold = rounded (parameterBlock.hold.load()) > 0;
+    return s;
+}
+
 // audio thread (and preparation)
 void DspEngine::applyModelSettings (ModelState& unit)
 {
-    const int model = rounded (parameterBlock.model.load());
-    configuredModel = model;
-    configuredOption1 = model == 0 ? rounded (parameterBlock.bits.load())
-                      : model == 3 ? rounded (parameterBlock.zxChannels.load()) : 0;
-    configuredOption2 = model == 0 ? rounded (parameterBlock.rate.load()) : 0;
-    configuredOption3 = model == 2 ? rounded (parameterBlock.multiply.load()) : 0;
-    holdRequested = rounded (parameterBlock.hold.load()) > 0;
+    const auto s = requestedModelSettings();
+    configuredModel = s.model;
+    configuredOption1 = s.option1;
+    configuredOption2 = s.option2;
+    configuredOption3 = s.option3;
+    holdRequested = s.hold;
 
     if (unitsReady)
         configureConverterModel (unit, configuredModel, configuredOption1, configuredOption2, configuredOption3, true);
@@ -260,15 +272,9 @@ void DspEngine::applyModelSettings (ModelState& unit)
 // audio thread (and preparation)
 bool DspEngine::modelSettingsChanged() const
 {
-    const int model = rounded (parameterBlock.model.load());
-    const int option1 = model == 0 ? rounded (parameterBlock.bits.load())
-                      : model == 3 ? rounded (parameterBlock.zxChannels.load()) : 0;
-    const int option2 = model == 0 ? rounded (parameterBlock.rate.load()) : 0;
-    const int option3 = model == 2 ? rounded (parameterBlock.multiply.load()) : 0;
-    const bool hold = rounded (parameterBlock.hold.load()) > 0;
-
-    return model != configuredModel || option1 != configuredOption1 || option2 != configuredOption2
-        || option3 != configuredOption3 || hold != holdRequested;
+    const auto s = requestedModelSettings();
+    return s.model != configuredModel || s.option1 != configuredOption1 || s.option2 != configuredOption2
+        || s.option3 != configuredOption3 || s.hold != holdRequested;
 }
 
 // audio thread (and preparation)
@@ -353,10 +359,8 @@ int DspEngine::latencyFor (int model, int option2, int option3) const
 
 int DspEngine::currentLatency() const
 {
-    const int model = rounded (parameterBlock.model.load());
-    const int latency = latencyFor (model, model == 0 ? rounded (parameterBlock.rate.load()) : 0,
-                                    model == 2 ? rounded (parameterBlock.multiply.load()) : 0);
-    return latency + (rounded (parameterBlock.hold.load()) >= 1 ? holdDelay.load() : 0);
+    const auto s = requestedModelSettings();
+    return latencyFor (s.model, s.option2, s.option3) + (s.hold ? holdDelay.load() : 0);
 }
 
 //==============================================================================

@@ -107,6 +107,14 @@ private:
     void mixToOutput (juce::AudioBuffer<double>& chunk, int channels, int n);
     void setSmootherTargets();
     void setUnitDynamics();
+    // The converter settings the parameter block asks for: the model, its options (0 where the
+    // model has none) and whether HOLD is on.
+    struct ModelSettings
+    {
+        int model = -1, option1 = -1, option2 = -1, option3 = -1;
+        bool hold = false;
+    };
+    ModelSettings requestedModelSettings() const;
     void applyModelSettings (ModelState& unit);
     bool modelSettingsChanged() const;
     void primeIncomingUnit (int channels);
