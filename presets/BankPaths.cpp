@@ -57,11 +57,6 @@ juce::String favouriteKey (const juce::File& file)
     return relative;
 }
 
-juce::File fileInFolder (const juce::File& folder, const juce::String& fileName)
-{
-    return folder.getChildFile ("./" + fileName);
-}
-
 juce::File keyToFile (const juce::String& key)
 {
     if (key.isEmpty() || key.startsWith ("..") || key.startsWithChar ('/'))

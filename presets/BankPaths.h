@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "presets/SafeFile.h"  // fileInFolder
+
 // The preset bank on disk: ~/Documents/Zentavo/VELK/Presets, its Default preset and the keys
 // that name a preset relative to the bank root. Any thread; the root is computed once.
 
@@ -30,10 +32,6 @@ juce::File keyToFile (const juce::String& key);
 // False for a file outside the bank. Any thread.
 bool runsThroughLink (const juce::File& file);
 
-// The file of that name directly inside a folder. Unlike juce::File::getChildFile, a name
-// that starts with "~" stays in the folder instead of naming a path under a home folder.
-// Any thread.
-juce::File fileInFolder (const juce::File& folder, const juce::String& fileName);
 
 // Creates a folder with its missing parents; the framework's result. Message thread.
 juce::Result createBankFolder (const juce::File& folder);

@@ -116,6 +116,11 @@ juce::String checkSaveTarget (const juce::File& file)
     return "\"" + file.getFileNameWithoutExtension() + "\" is locked (read-only). Unlock it, then save again.";
 }
 
+juce::File fileInFolder (const juce::File& folder, const juce::String& fileName)
+{
+    return folder.getChildFile ("./" + fileName);
+}
+
 bool writeFileSafely (const juce::File& file, const juce::XmlElement& xml)
 {
     if (file.getFullPathName().isEmpty() || checkSaveTarget (file).isNotEmpty())
@@ -131,8 +136,24 @@ bool writeFileSafely (const juce::File& file, const juce::XmlElement& xml)
     struct stat target {};
     const bool targetExists = ::stat (file.getFullPathName().toRawUTF8(), &target) == 0 && S_ISREG (target.st_mode);
 
-    // The temporary file object deletes whatever is left of the temporary file when it goes.
-    juce::TemporaryFile temporary (file);
+    // The temporary file lies beside the target, also for a name that starts with "~" (the
+    // framework's own temporary name would leave the folder); the temporary file object deletes
+    // whatever is left of it when it goes.
+    juce::File temporaryFile;
+    for (int attempt = 0; attempt < 8 && temporaryFile == juce::File(); ++attempt)
+    {
+        const auto candidate = fileInFolder (file.getParentDirectory(),
+                                             file.getFileNameWithoutExtension() + "_temp"
+                                                 + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
+                                                 + file.getFileExtension());
+        struct stat existing {};
+        if (::lstat (candidate.getFullPathName().toRawUTF8(), &existing) != 0 && errno == ENOENT)
+            temporaryFile = candidate;
+    }
+    if (temporaryFile == juce::File())
+        return false;
+
+    juce::TemporaryFile temporary (file, temporaryFile);
     const auto temporaryPath = temporary.getFile().getFullPathName();
 
     if (! writeNewFile (temporaryPath, block, targetExists ? &target : nullptr))

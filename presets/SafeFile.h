@@ -27,6 +27,11 @@ juce::String checkSaveTarget (const juce::File& file);
 // beside the target, flushed and size-checked, which then replaces the target atomically. On
 // every failure the target is left byte-identical and no temporary file remains. A block larger
 // than maxPresetFileBytes, which no reader would take, is not written.
+// The file of that name directly inside a folder. Unlike juce::File::getChildFile, a name
+// that starts with "~" stays in the folder instead of naming a path under a home folder.
+// Any thread.
+juce::File fileInFolder (const juce::File& folder, const juce::String& fileName);
+
 bool writeFileSafely (const juce::File& file, const juce::XmlElement& xml);
 
 // Renames from to to; never replaces an existing item (a rename differing only in letter case

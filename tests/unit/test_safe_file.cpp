@@ -89,6 +89,25 @@ TEST_F (SafeFileTest, WritesAndReplacesWholeFiles)
     EXPECT_EQ (entries(), juce::StringArray ({ "Bass.VELKPreset" }));
 }
 
+// A name starting with "~" keeps its temporary file beside the target: the framework would
+// read "~mine_temp…" as a path of its own, relative to the working folder (here one that no
+// longer exists, so a temporary file there cannot be made).
+TEST_F (SafeFileTest, ATildeNameWritesItsTemporaryFileInTheFolder)
+{
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto gone = testHomeFolder().getChildFile ("gone");
+    ASSERT_TRUE (gone.createDirectory());
+    ASSERT_EQ (::chdir (gone.getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (gone.deleteRecursively());
+
+    const auto target = fileInFolder (folder, "~mine.VELKPreset");
+    const bool written = writeFileSafely (target, *presetXml());
+    ASSERT_EQ (::chdir (cwd.getFullPathName().toRawUTF8()), 0);
+
+    EXPECT_TRUE (written);
+    EXPECT_EQ (entries(), juce::StringArray ({ "~mine.VELKPreset" }));
+}
+
 TEST_F (SafeFileTest, RefusalsLeaveTheTargetAndNoTemporaryFile)
 {
     const auto target = folder.getChildFile ("Locked.VELKPreset");
