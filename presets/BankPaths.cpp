@@ -67,7 +67,7 @@ juce::File keyToFile (const juce::String& key)
             return {};
 
     const auto root = presetsRoot();
-    const auto file = root.getChildFile (key);
+    const auto file = root.getChildFile ("./" + key);  // a key starting with "~" stays in the bank
 
     if (! file.isAChildOf (root) || runsThroughLink (file))
         return {};

@@ -124,6 +124,12 @@ TEST_F (BankTest, KeysNameFilesInsideTheBankOnly)
     EXPECT_EQ (keyToFile ("A/B.VELKPreset"), inFolder);
     EXPECT_EQ (keyToFile (favouriteKey (inFolder)), inFolder);
 
+    // A preset whose name starts with "~" keeps its key in the bank, not under a home folder.
+    const auto tilde = fileInFolder (root, "~mine.VELKPreset");
+    EXPECT_EQ (favouriteKey (tilde), "~mine.VELKPreset");
+    EXPECT_EQ (keyToFile (favouriteKey (tilde)), tilde);
+    EXPECT_EQ (keyToFile ("~/x.VELKPreset"), fileInFolder (fileInFolder (root, "~"), "x.VELKPreset"));
+
     for (const auto* key : { "", "..", "../x.VELKPreset", "..x.VELKPreset", "A/../../x.VELKPreset",
                              "A/../B.VELKPreset", "/etc/passwd", "/tmp/x.VELKPreset" })
         EXPECT_EQ (keyToFile (key), juce::File()) << key;
