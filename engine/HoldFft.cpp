@@ -45,6 +45,17 @@ void prepareFftTables (HoldFftTables& tables, int size)
                 reversed |= 1 << (bits - 1 - b);
         tables.bitReverse.set (i, reversed);
     }
+
+    // The permutation as a list of swaps, so that applying it takes no data-dependent branch.
+    tables.swapPairs.clearQuick();
+    for (int i = 0; i < size; ++i)
+    {
+        if (tables.bitReverse[i] > i)
+        {
+            tables.swapPairs.add (i);
+            tables.swapPairs.add (tables.bitReverse[i]);
+        }
+    }
 }
 
 namespace
@@ -102,27 +113,29 @@ namespace
 void fftInPlace (const HoldFftTables& tables, double* re, double* im, bool inverse)
 {
     const int n = tables.size;
-    const int* reverse = tables.bitReverse.begin();
+    const int* pairs = tables.swapPairs.begin();
+    const int numPairs = tables.swapPairs.size() / 2;
 
-    for (int i = 0; i < n; ++i)
+    for (int p = 0; p < numPairs; ++p)
     {
-        const int j = reverse[i];
-        if (j > i)
-        {
-            std::swap (re[i], re[j]);
-            std::swap (im[i], im[j]);
-        }
+        const int i = pairs[2 * p], j = pairs[2 * p + 1];
+        std::swap (re[i], re[j]);
+        std::swap (im[i], im[j]);
     }
 
     // Decimation-in-time butterflies over lengths 2, 4, ... N; forward multiplies by
-    // cos - j sin, inverse by cos + j sin. Length 2 has the twiddle 1.
+    // cos - j sin, inverse by cos + j sin. Length 2 has the twiddle 1. The inverse's 1/N
+    // scale is a power of two, so applying it here instead of after the last stage gives the
+    // same values.
+    const double scale = inverse ? 1.0 / (double) n : 1.0;
     for (int a = 0; a < n; a += 2)
     {
-        const double tr = re[a + 1], ti = im[a + 1];
-        re[a + 1] = re[a] - tr;
-        im[a + 1] = im[a] - ti;
-        re[a] += tr;
-        im[a] += ti;
+        const double xr = re[a] * scale, xi = im[a] * scale;
+        const double tr = re[a + 1] * scale, ti = im[a + 1] * scale;
+        re[a + 1] = xr - tr;
+        im[a + 1] = xi - ti;
+        re[a] = xr + tr;
+        im[a] = xi + ti;
     }
 
     // The remaining stages two at a time (half and 2 half over groups of 4 half): the same
@@ -155,16 +168,6 @@ void fftInPlace (const HoldFftTables& tables, double* re, double* im, bool inver
                 oneStage<true> (re + start, im + start, half, wc, ws);
             else
                 oneStage<false> (re + start, im + start, half, wc, ws);
-        }
-    }
-
-    if (inverse)
-    {
-        const double scale = 1.0 / (double) n;
-        for (int i = 0; i < n; ++i)
-        {
-            re[i] *= scale;
-            im[i] *= scale;
         }
     }
 }

@@ -10,6 +10,7 @@ struct HoldFftTables
     juce::Array<double> cosTable;    // cos (2 pi i / N), i < N/2
     juce::Array<double> sinTable;    // sin (2 pi i / N), i < N/2
     juce::Array<int> bitReverse;     // i reversed over log2 (N) bits, i < N
+    juce::Array<int> swapPairs;      // (i, reversed i) for each i < reversed i, flattened
 
     // The same twiddles stage by stage, so that each butterfly stage reads them in order:
     // for half length h, entry h - 1 + k is the table entry k N / (2h), k < h.

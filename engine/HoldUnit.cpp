@@ -296,22 +296,38 @@ void analyseSlot (HoldUnit& unit, int slot)
         double* rr = unit.rotationRe.getWritePointer (row);
         double* ri = unit.rotationIm.getWritePointer (row);
 
+        // N and H are powers of two: their reciprocals are exact, and so are the products.
+        const double inverseN = 1.0 / (double) n;
+        const double inverseH = 1.0 / (double) h;
+
         for (int k = 0; k <= n / 2; ++k)
         {
             // The phase advance over the hop is the angle of B times conj (A): one arc tangent.
-            const double omega = twoPi * (double) k / (double) n;
+            const double omega = twoPi * (double) k * inverseN;
             const double crossRe = reB[k] * reA[k] + imB[k] * imA[k];
             const double crossIm = imB[k] * reA[k] - reB[k] * imA[k];
+            const bool crossKnown = crossRe != 0.0 || crossIm != 0.0;
             // Where A is zero the cross product says nothing: the two angles as they stand.
-            const double advance = (crossRe != 0.0 || crossIm != 0.0)
-                                       ? std::atan2 (crossIm, crossRe)
-                                       : std::atan2 (imB[k], reB[k]) - std::atan2 (imA[k], reA[k]);
+            const double advance = crossKnown ? std::atan2 (crossIm, crossRe)
+                                              : std::atan2 (imB[k], reB[k]) - std::atan2 (imA[k], reA[k]);
             double d = advance - (double) h * omega;
             d -= twoPi * lanes::floorExact ((d + pi) / twoPi);
-            freq[k] = d / (double) h + omega;
+            freq[k] = d * inverseH + omega;
             mag[k] = std::sqrt (reB[k] * reB[k] + imB[k] * imB[k]); // bins stay far from overflow
 
-            ::sincos ((double) h * freq[k], ri + k, rr + k);
+            // The turn per hop, exp (j H frequency), is exp (j advance): the cross product brought
+            // to unit length, without a sine or cosine (unless its square leaves the safe range).
+            const double crossSquared = crossRe * crossRe + crossIm * crossIm;
+            if (crossSquared > 1.0e-290 && crossSquared < 1.0e290)
+            {
+                const double inverseCross = 1.0 / std::sqrt (crossSquared);
+                rr[k] = crossRe * inverseCross;
+                ri[k] = crossIm * inverseCross;
+            }
+            else
+            {
+                ::sincos ((double) h * freq[k], ri + k, rr + k);
+            }
             const double inverse = mag[k] > 0.0 ? 1.0 / mag[k] : 0.0;
             zr[k] = mag[k] > 0.0 ? reB[k] * inverse : 1.0;
             zi[k] = imB[k] * inverse;

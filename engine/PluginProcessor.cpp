@@ -27,6 +27,7 @@ PluginProcessor::PluginProcessor()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       valueTreeState (*this, nullptr, juce::Identifier (VelkStrings::treeType), createParameterLayout()),
+      bypassParameter (valueTreeState.getParameter (ParamIDs::bypass)),
       abSlots (*this),
       slotSeeder (*this)
 {
@@ -154,7 +155,7 @@ bool PluginProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const
 {
-    return valueTreeState.getParameter (ParamIDs::bypass);
+    return bypassParameter;
 }
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()

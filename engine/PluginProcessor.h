@@ -139,6 +139,7 @@ public:
     juce::AudioProcessorValueTreeState valueTreeState;
 
 private:
+    juce::AudioProcessorParameter* const bypassParameter; // found once: hosts ask for it per block
     bool startupDefaultLoaded = false;
 
 public:

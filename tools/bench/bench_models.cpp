@@ -1,5 +1,6 @@
 // Cost of one converter unit per model: real-time factor (audio seconds per CPU second) and
-// microseconds per block, stereo, at 44.1, 96 and 192 kHz; and the cost of preparing a unit.
+// microseconds per block (mean, best and worst: the best is the steadiest on a shared machine),
+// stereo, at 44.1, 96 and 192 kHz; and the cost of preparing a unit.
 // Prints figures only; never fails on speed.
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -43,7 +44,8 @@ int main()
     constexpr int channels = 2;
     constexpr double seconds = 4.0;
 
-    std::printf ("%-24s %8s %6s %10s %10s %10s %6s\n", "model", "rate", "block", "RT factor", "mean us", "worst us", "os");
+    std::printf ("%-24s %8s %6s %10s %10s %10s %10s %6s\n", "model", "rate", "block", "RT factor", "mean us", "best us",
+                 "worst us", "os");
 
     for (auto sampleRate : { 44100.0, 96000.0, 192000.0 })
     {
@@ -62,7 +64,7 @@ int main()
                 configureConverterModel (unit, c.model, c.option1, c.option2, c.option3, c.dither);
                 setDynamics (unit, c.amountPercent, 10.0, 50.0);
 
-                double total = 0.0, worst = 0.0;
+                double total = 0.0, worst = 0.0, best = 1.0e30;
                 std::int64_t position = 0;
 
                 for (int b = 0; b < numBlocks; ++b)
@@ -78,11 +80,12 @@ int main()
                     const auto us = microseconds (Clock::now() - start);
                     total += us;
                     worst = std::max (worst, us);
+                    best = std::min (best, us);
                 }
 
                 const auto audioSeconds = numBlocks * blockSize / sampleRate;
-                std::printf ("%-24s %8.0f %6d %10.1f %10.2f %10.2f %6d\n", c.name, sampleRate, blockSize,
-                             audioSeconds / (total * 1e-6), total / numBlocks, worst, unit.oversamplingFactor);
+                std::printf ("%-24s %8.0f %6d %10.1f %10.2f %10.2f %10.2f %6d\n", c.name, sampleRate, blockSize,
+                             audioSeconds / (total * 1e-6), total / numBlocks, best, worst, unit.oversamplingFactor);
             }
 
             releaseModelState (unit);
