@@ -35,6 +35,10 @@ void ZVBankBar::setPresetName (const juce::String& name)
     if (name == presetName)
         return;
     presetName = name;
+
+    // A newly named preset is checked at once: the mark of the one before must not linger
+    // on it until the next tick.
+    updateFileMissing();
     repaint();
 }
 
@@ -176,6 +180,11 @@ void ZVBankBar::mouseDown (const juce::MouseEvent& e)
 
 //==============================================================================
 void ZVBankBar::timerCallback()
+{
+    updateFileMissing();
+}
+
+void ZVBankBar::updateFileMissing()
 {
     juce::File loadedPath, missingPath;
     {

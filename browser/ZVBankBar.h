@@ -49,6 +49,9 @@ private:
     // The shown text: the name, with " (deleted)" behind it while the file is missing.
     juce::String shownText() const;
 
+    // Sets fileMissing from the loaded-preset record (repaints when it changes).
+    void updateFileMissing();
+
     void paintArrow (juce::Graphics&, juce::Rectangle<int> area, bool pointsLeft, float u) const;
     void paintName (juce::Graphics&) const;
 

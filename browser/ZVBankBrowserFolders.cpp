@@ -62,6 +62,7 @@ void ZVBankBrowser::doRenameFolder (juce::File folder)
 
     panelFolderPath = folder.getFullPathName();
     savePanel.nameEditor.setText (folder.getFileName(), false);
+    savePanel.nameEditor.selectAll(); // the field took the focus while empty: typing replaces the old name
     savePanel.hint = "Rename the folder. The presets inside keep their own names untouched.";
     savePanel.nameLabel.setText ("RENAME FOLDER", juce::dontSendNotification);
     savePanel.repaint();

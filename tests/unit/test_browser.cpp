@@ -951,11 +951,11 @@ TEST_F (BrowserFixture, EditorClosesAtOnceWithAScanRunning)
         file.deleteFile();
         return block;
     }();
-    for (int i = 0; i < 5000; ++i)
-        root.getChildFile ("F" + juce::String (i % 20)).getChildFile ("P" + juce::String (i) + ".VELKPreset")
-            .replaceWithData (bytes.getData(), bytes.getSize());
     for (int i = 0; i < 20; ++i)
-        ASSERT_TRUE (root.getChildFile ("F" + juce::String (i)).isDirectory() || true);
+        ASSERT_TRUE (root.getChildFile ("F" + juce::String (i)).createDirectory());
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_TRUE (root.getChildFile ("F" + juce::String (i % 20)).getChildFile ("P" + juce::String (i) + ".VELKPreset")
+                         .replaceWithData (bytes.getData(), bytes.getSize()));
 
     for (int round = 0; round < 2; ++round)
     {

@@ -474,6 +474,12 @@ TEST_F (BrowserActions, NewAndRenameFolderLadder)
         EXPECT_TRUE (browser->folderMode);
         EXPECT_EQ (browser->savePanel.nameLabel.getText(), c.rename ? "RENAME FOLDER" : "FOLDER NAME");
         EXPECT_FALSE (browser->savePanel.tagsEditor.isVisible());
+        if (c.rename)
+        {
+            const auto& field = browser->savePanel.nameEditor;
+            EXPECT_EQ (field.getHighlightedRegion(), juce::Range<int> (0, field.getTotalNumChars()))
+                << "the old name is selected, so typing replaces it";
+        }
         messages.clear();
 
         browser->savePanel.nameEditor.setText (c.name, false);

@@ -121,6 +121,28 @@ TEST_F (PresetBar, MarksTheLoadedFileDeletedWithinASecondAndClearsTheMarkWhenItR
     EXPECT_TRUE (bar.fileMissing);
 }
 
+TEST_F (PresetBar, ANewlyNamedPresetDropsTheDeletedMarkAtOnce)
+{
+    // The loaded preset vanished and the bar marked it; stepping then loads one that exists.
+    const auto gone = writePreset ("Gone");
+    const auto next = writePreset ("Next");
+    processor.setLoadedPresetInfo (gone, "Gone");
+    bar.setPresetName ("Gone");
+    ASSERT_TRUE (gone.deleteFile());
+    bar.timerCallback();
+    ASSERT_TRUE (bar.fileMissing);
+
+    processor.setLoadedPresetInfo (next, "Next");
+    bar.setPresetName ("Next");
+    EXPECT_FALSE (bar.fileMissing) << "\"Next (deleted)\" must not show until the next tick";
+
+    // And a name given for a file that is gone is marked at once too.
+    ASSERT_TRUE (next.deleteFile());
+    processor.setLoadedPresetInfo (next, "Next again");
+    bar.setPresetName ("Next again");
+    EXPECT_TRUE (bar.fileMissing);
+}
+
 TEST_F (PresetBar, ARestoredStateWhosePresetIsGoneShowsDeletedUntilTheFileExists)
 {
     const auto expected = presetsRoot().getChildFile ("Drums/Kick.VELKPreset");
