@@ -841,8 +841,20 @@ TEST_F (BrowserFixture, HoverHelpReadsEachFileVersionOnce)
     EXPECT_EQ (browser->rowHoverText (0), "Tone  " + middleDot + "  warm  " + middleDot + "  first words");
     EXPECT_TRUE (browser->descriptionCache.empty()) << "the index answered; nothing read";
 
+    // File times count in milliseconds: each rewrite below moves its time on by a second, so
+    // that a fast machine cannot give two versions one time.
+    const auto moveTimeOn = [&file] (int seconds)
+    {
+        struct stat now {};
+        ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &now), 0);
+        struct timespec times[2] = { now.st_atim, now.st_mtim };
+        times[1].tv_sec += seconds;
+        ASSERT_EQ (utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
+    };
+
     // Changed since the scan: read, then cached by its time.
     writePreset (file, "second words");
+    moveTimeOn (1);
     const auto changed = browser->rowHoverText (0);
     EXPECT_EQ (changed, "Tone  " + middleDot + "  second words");
     ASSERT_EQ (browser->descriptionCache.size(), 1u);
@@ -857,6 +869,7 @@ TEST_F (BrowserFixture, HoverHelpReadsEachFileVersionOnce)
 
     // Unreadable.
     file.replaceWithText ("not a preset");
+    moveTimeOn (2);
     EXPECT_EQ (browser->rowHoverText (0), "Tone  (unreadable preset)");
 
     // With the help-text switch off a row still shows; a button shows nothing.
