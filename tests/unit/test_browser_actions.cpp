@@ -91,6 +91,18 @@ namespace
             processor.reset();
         }
 
+        // The fixture anew for the next row of a table: an empty home, then the fixture bank.
+        void startAfresh()
+        {
+            TearDown();
+            for (const auto& child : testHomeFolder().findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+                child.deleteRecursively();
+            presetsRoot().createDirectory();
+            messages.clear();
+            renamedTo.clear();
+            SetUp();
+        }
+
         int folderIndex (const juce::String& relative) const
         {
             return browser->folderIndexOf (relative.isEmpty() ? presetsRoot().getFullPathName()
@@ -186,13 +198,7 @@ TEST_F (BrowserActions, RenameLadder)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);
-        TearDown();
-        for (const auto& child : testHomeFolder().findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
-            child.deleteRecursively();
-        presetsRoot().createDirectory();
-        messages.clear();
-        renamedTo.clear();
-        SetUp();
+        startAfresh();
 
         star ("Bass/Deep.VELKPreset");
         load ("Bass/Deep.VELKPreset");
@@ -449,12 +455,7 @@ TEST_F (BrowserActions, NewAndRenameFolderLadder)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);
-        TearDown();
-        for (const auto& child : testHomeFolder().findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
-            child.deleteRecursively();
-        presetsRoot().createDirectory();
-        messages.clear();
-        SetUp();
+        startAfresh();
         if (juce::String (c.label).contains ("other case"))
         {
             bank ("KEYS").createDirectory();
