@@ -83,6 +83,96 @@ namespace
         for (int k = firstK; k < n; ++k)
             ring[(start + k) & unit.inputMask] += window[k] * frame[k];
     }
+
+    // Free mode: how many of the next samples (at most limit) start no trigger, grab, analysis,
+    // hop or fade and play one steady state (delayed input, live or frozen); 0 when the next
+    // sample needs the sample-by-sample path. The countdown stays at 1 or more over the span,
+    // so that taking the span from it at once is exact.
+    int quietSpan (const HoldUnit& unit, int limit)
+    {
+        const int h = unit.hop;
+        const int64_t t0 = unit.counter - h;
+        int64_t m = juce::jmin<int64_t> (limit, 2 * unit.windowSize,
+                                         (int64_t) lanes::floorExact (juce::jmax (unit.freeCountdown, 0.0)));
+
+        if (unit.queueCount > 0 || t0 < 0)
+            return 0;
+
+        for (int z = 0; z < 2; ++z)
+        {
+            if (! unit.slotActive[z])
+                continue;
+            if (! unit.slotAnalysed[z])
+                m = juce::jmin (m, unit.grabStart[z] + unit.grabLength[z] - unit.counter - 1);
+            else if (z == unit.currentSlot || z == unit.previousSlot)
+                m = juce::jmin (m, unit.synthTime[z] - t0);
+        }
+
+        const int current = unit.currentSlot;
+        if (current >= 0)
+        {
+            if (unit.previousSlot >= 0)
+                m = juce::jmin (m, unit.grabStart[current] - t0);
+
+            const int64_t r = t0 - unit.grabStart[current];
+            const int64_t live = unit.grabLength[current] - h;
+            if (r < 0 || (r >= live && r < unit.grabLength[current]))
+                return 0;
+            if (r < live)
+                m = juce::jmin (m, live - r);
+        }
+
+        return (int) juce::jmax<int64_t> (0, m);
+    }
+
+    // A span quietSpan allowed, from buffer sample i: the input into its ring, one steady
+    // state out, the used accumulator samples cleared; the clocks moved on by m.
+    void runQuietSpan (HoldUnit& unit, double* const* io, int i, int m, int channels)
+    {
+        const int h = unit.hop;
+        const int64_t t0 = unit.counter - h;
+        const int inputMask = unit.inputMask;
+        const int outputMask = unit.outputMask;
+        const int current = unit.currentSlot;
+        const bool frozen = current >= 0 && t0 - unit.grabStart[current] >= unit.grabLength[current];
+
+        for (int c = 0; c < channels; ++c)
+        {
+            double* __restrict ring = unit.inputRing.getWritePointer (c);
+            double* __restrict out = unit.outputRing.getWritePointer (c);
+            double* __restrict x = io[c] + i;
+
+            for (int j = 0; j < m; ++j)
+                ring[(unit.counter + j) & inputMask] = x[j];
+
+            if (frozen)
+            {
+                const double* __restrict rows = unit.accumulator.getReadPointer (current * unit.numChannels + c);
+                for (int j = 0; j < m; ++j)
+                {
+                    const int index = (int) ((t0 + j) & inputMask);
+                    out[(unit.outputIndex + j) & outputMask] = x[j] = 0.0 * x[j] + rows[index] * overlapGain;
+                }
+            }
+            else
+            {
+                for (int j = 0; j < m; ++j)
+                    out[(unit.outputIndex + j) & outputMask] = x[j] = ring[(t0 + j) & inputMask];
+            }
+        }
+
+        if (current >= 0)
+            for (int c = 0; c < unit.numChannels; ++c)
+            {
+                double* __restrict rows = unit.accumulator.getWritePointer (current * unit.numChannels + c);
+                for (int j = 0; j < m; ++j)
+                    rows[(t0 + j) & inputMask] = 0.0;
+            }
+
+        unit.counter += m;
+        unit.freeCountdown -= (double) m;
+        unit.outputIndex = (unit.outputIndex + m) & outputMask;
+    }
 }
 
 int holdWindowSize (double sampleRate)
@@ -488,6 +578,16 @@ void processHoldBlock (HoldUnit& unit, juce::AudioBuffer<double>& buffer, int nu
 
     for (int i = 0; i < n; ++i)
     {
+        if (! timing.sync)
+        {
+            if (const int m = quietSpan (unit, n - i); m > 0)
+            {
+                runQuietSpan (unit, io, i, m, channels);
+                i += m - 1;
+                continue;
+            }
+        }
+
         if (timing.sync)
         {
             const double cell = lanes::floorExact (unit.beatPosition / quarterNotes + 1.0e-9);
