@@ -84,19 +84,28 @@ namespace
             ring[(start + k) & unit.inputMask] += window[k] * frame[k];
     }
 
+    // What a stretch of output times plays, by the current slot's position in its grab.
+    enum class Stretch { silent, delayed, fadeIntoGrab, live, fadeToFreeze, frozen };
+
+    struct QuietSpan
+    {
+        int length = 0;
+        Stretch stretch = Stretch::silent;
+    };
+
     // Free mode: how many of the next samples (at most limit) start no trigger, grab, analysis,
-    // hop or fade and play one steady state (delayed input, live or frozen); 0 when the next
-    // sample needs the sample-by-sample path. The countdown stays at 1 or more over the span,
-    // so that taking the span from it at once is exact.
-    int quietSpan (const HoldUnit& unit, int limit)
+    // hop or fade stage, and what they play; length 0 when the next sample needs the
+    // sample-by-sample path (a fade between two grabs, a grab due). The countdown stays at 1 or
+    // more over the span, so that taking the span from it at once is exact.
+    QuietSpan quietSpan (const HoldUnit& unit, int limit)
     {
         const int h = unit.hop;
         const int64_t t0 = unit.counter - h;
         int64_t m = juce::jmin<int64_t> (limit, 2 * unit.windowSize,
                                          (int64_t) lanes::floorExact (juce::jmax (unit.freeCountdown, 0.0)));
 
-        if (unit.queueCount > 0 || t0 < 0)
-            return 0;
+        if (unit.queueCount > 0)
+            return {};
 
         for (int z = 0; z < 2; ++z)
         {
@@ -109,55 +118,114 @@ namespace
         }
 
         const int current = unit.currentSlot;
-        if (current >= 0)
-        {
-            if (unit.previousSlot >= 0)
-                m = juce::jmin (m, unit.grabStart[current] - t0);
+        Stretch stretch = Stretch::delayed;
 
+        if (t0 < 0)
+        {
+            if (current >= 0)
+                return {};
+            stretch = Stretch::silent;
+            m = juce::jmin (m, -t0);
+        }
+        else if (current >= 0)
+        {
             const int64_t r = t0 - unit.grabStart[current];
-            const int64_t live = unit.grabLength[current] - h;
-            if (r < 0 || (r >= live && r < unit.grabLength[current]))
-                return 0;
-            if (r < live)
-                m = juce::jmin (m, live - r);
+            const int64_t length = unit.grabLength[current];
+
+            if (unit.previousSlot >= 0)
+            {
+                if (r >= 0)
+                    return {};
+                m = juce::jmin (m, unit.grabStart[current] - t0);
+            }
+
+            if (r < 0)
+            {
+                if (unit.previousSlot >= 0 || r < -h)
+                    return {};
+                stretch = Stretch::fadeIntoGrab;
+                m = juce::jmin (m, -r);
+            }
+            else if (r < length - h)
+            {
+                stretch = Stretch::live;
+                m = juce::jmin (m, length - h - r);
+            }
+            else if (r < length)
+            {
+                stretch = Stretch::fadeToFreeze;
+                m = juce::jmin (m, length - r);
+            }
+            else
+            {
+                stretch = Stretch::frozen;
+            }
         }
 
-        return (int) juce::jmax<int64_t> (0, m);
+        return { (int) juce::jmax<int64_t> (0, m), stretch };
     }
 
-    // A span quietSpan allowed, from buffer sample i: the input into its ring, one steady
-    // state out, the used accumulator samples cleared; the clocks moved on by m.
-    void runQuietSpan (HoldUnit& unit, double* const* io, int i, int m, int channels)
+    // A span quietSpan allowed, from buffer sample i: the input into its ring, the stretch's
+    // output, the used accumulator samples cleared; the clocks moved on by its length. The same
+    // arithmetic as the sample-by-sample path.
+    void runQuietSpan (HoldUnit& unit, double* const* io, int i, QuietSpan span, int channels)
     {
+        const int m = span.length;
         const int h = unit.hop;
         const int64_t t0 = unit.counter - h;
         const int inputMask = unit.inputMask;
         const int outputMask = unit.outputMask;
         const int current = unit.currentSlot;
-        const bool frozen = current >= 0 && t0 - unit.grabStart[current] >= unit.grabLength[current];
+        const double* fade = unit.fadeTable.begin();
+        const int64_t r0 = current >= 0 ? t0 - unit.grabStart[current] : 0;
+        const int64_t fadeStart = current >= 0 ? unit.grabLength[current] - h : 0;
 
         for (int c = 0; c < channels; ++c)
         {
             double* __restrict ring = unit.inputRing.getWritePointer (c);
             double* __restrict out = unit.outputRing.getWritePointer (c);
             double* __restrict x = io[c] + i;
+            const double* __restrict rows = current >= 0 ? unit.accumulator.getReadPointer (current * unit.numChannels + c)
+                                                         : nullptr;
 
             for (int j = 0; j < m; ++j)
                 ring[(unit.counter + j) & inputMask] = x[j];
 
-            if (frozen)
+            auto write = [&] (int j, double y) { out[(unit.outputIndex + j) & outputMask] = x[j] = y; };
+            auto delayed = [&] (int j) { return ring[(t0 + j) & inputMask]; };
+
+            switch (span.stretch)
             {
-                const double* __restrict rows = unit.accumulator.getReadPointer (current * unit.numChannels + c);
-                for (int j = 0; j < m; ++j)
-                {
-                    const int index = (int) ((t0 + j) & inputMask);
-                    out[(unit.outputIndex + j) & outputMask] = x[j] = 0.0 * x[j] + rows[index] * overlapGain;
-                }
-            }
-            else
-            {
-                for (int j = 0; j < m; ++j)
-                    out[(unit.outputIndex + j) & outputMask] = x[j] = ring[(t0 + j) & inputMask];
+                case Stretch::silent:
+                    for (int j = 0; j < m; ++j)
+                        write (j, 0.0);
+                    break;
+                case Stretch::delayed:
+                case Stretch::live:
+                    for (int j = 0; j < m; ++j)
+                        write (j, delayed (j));
+                    break;
+                case Stretch::fadeIntoGrab:
+                    for (int j = 0; j < m; ++j)
+                    {
+                        const double f = fade[h + r0 + j];
+                        const double v = delayed (j);
+                        write (j, f * v + (1.0 - f) * v);
+                    }
+                    break;
+                case Stretch::fadeToFreeze:
+                    for (int j = 0; j < m; ++j)
+                    {
+                        const double in = fade[r0 + j - fadeStart];
+                        const double v = delayed (j);
+                        const double frozen = rows[(t0 + j) & inputMask] * overlapGain;
+                        write (j, in > 0.0 ? (1.0 - in) * v + in * frozen : (1.0 - in) * v);
+                    }
+                    break;
+                case Stretch::frozen:
+                    for (int j = 0; j < m; ++j)
+                        write (j, 0.0 * delayed (j) + rows[(t0 + j) & inputMask] * overlapGain);
+                    break;
             }
         }
 
@@ -580,10 +648,10 @@ void processHoldBlock (HoldUnit& unit, juce::AudioBuffer<double>& buffer, int nu
     {
         if (! timing.sync)
         {
-            if (const int m = quietSpan (unit, n - i); m > 0)
+            if (const auto span = quietSpan (unit, n - i); span.length > 0)
             {
-                runQuietSpan (unit, io, i, m, channels);
-                i += m - 1;
+                runQuietSpan (unit, io, i, span, channels);
+                i += span.length - 1;
                 continue;
             }
         }
