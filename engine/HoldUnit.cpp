@@ -93,16 +93,18 @@ namespace
         Stretch stretch = Stretch::silent;
     };
 
-    // Free mode: how many of the next samples (at most limit) start no trigger, grab, analysis,
-    // hop or fade stage, and what they play; length 0 when the next sample needs the
-    // sample-by-sample path (a fade between two grabs, a grab due). The countdown stays at 1 or
-    // more over the span, so that taking the span from it at once is exact.
-    QuietSpan quietSpan (const HoldUnit& unit, int limit)
+    // How many of the next samples (at most limit) start no Free trigger, grab, analysis, hop
+    // or fade stage, and what they play; length 0 when the next sample needs the
+    // sample-by-sample path (a fade between two grabs, a grab due). Sync's grid is left to
+    // syncGridSpan. The Free countdown stays at 1 or more over the span, so that taking the
+    // span from it at once is exact.
+    QuietSpan quietSpan (const HoldUnit& unit, int limit, bool sync)
     {
         const int h = unit.hop;
         const int64_t t0 = unit.counter - h;
-        int64_t m = juce::jmin<int64_t> (limit, 2 * unit.windowSize,
-                                         (int64_t) lanes::floorExact (juce::jmax (unit.freeCountdown, 0.0)));
+        int64_t m = juce::jmin<int64_t> (limit, 2 * unit.windowSize);
+        if (! sync)
+            m = juce::jmin (m, (int64_t) lanes::floorExact (juce::jmax (unit.freeCountdown, 0.0)));
 
         if (unit.queueCount > 0)
             return {};
@@ -165,10 +167,35 @@ namespace
         return { (int) juce::jmax<int64_t> (0, m), stretch };
     }
 
+    // Sync: how many of the next samples (at most limit) stay in the current grid cell; over
+    // them the beat moves on and each sample's peak goes through the transient detector.
+    int syncGridSpan (HoldUnit& unit, const double* const* io, int i, int limit, int channels,
+                      double quarterNotes, double beatIncrement, double period)
+    {
+        const int64_t start = unit.counter;
+        int m = 0;
+
+        for (; m < limit; ++m)
+        {
+            if (lanes::floorExact (unit.beatPosition / quarterNotes + 1.0e-9) != unit.gridIndex)
+                break;
+            unit.beatPosition += beatIncrement;
+
+            double peak = 0.0;
+            for (int c = 0; c < channels; ++c)
+                peak = juce::jmax (peak, std::abs (io[c][i + m]));
+            unit.counter = start + m;
+            detectOnset (unit, peak, period);
+        }
+
+        unit.counter = start;
+        return m;
+    }
+
     // A span quietSpan allowed, from buffer sample i: the input into its ring, the stretch's
     // output, the used accumulator samples cleared; the clocks moved on by its length. The same
     // arithmetic as the sample-by-sample path.
-    void runQuietSpan (HoldUnit& unit, double* const* io, int i, QuietSpan span, int channels)
+    void runQuietSpan (HoldUnit& unit, double* const* io, int i, QuietSpan span, int channels, bool sync)
     {
         const int m = span.length;
         const int h = unit.hop;
@@ -238,7 +265,8 @@ namespace
             }
 
         unit.counter += m;
-        unit.freeCountdown -= (double) m;
+        if (! sync)
+            unit.freeCountdown -= (double) m;
         unit.outputIndex = (unit.outputIndex + m) & outputMask;
     }
 }
@@ -646,14 +674,14 @@ void processHoldBlock (HoldUnit& unit, juce::AudioBuffer<double>& buffer, int nu
 
     for (int i = 0; i < n; ++i)
     {
-        if (! timing.sync)
+        auto span = quietSpan (unit, n - i, timing.sync);
+        if (timing.sync && span.length > 0)
+            span.length = syncGridSpan (unit, io, i, span.length, channels, quarterNotes, beatIncrement, period);
+        if (span.length > 0)
         {
-            if (const auto span = quietSpan (unit, n - i); span.length > 0)
-            {
-                runQuietSpan (unit, io, i, span, channels);
-                i += span.length - 1;
-                continue;
-            }
+            runQuietSpan (unit, io, i, span, channels, timing.sync);
+            i += span.length - 1;
+            continue;
         }
 
         if (timing.sync)

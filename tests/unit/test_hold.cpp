@@ -456,9 +456,10 @@ TEST (HoldUnit, BlockSizeDoesNotChangeTheOutput)
 
 TEST (HoldUnit, FreeRunsMatchSyncRunsOnTheSameTriggers)
 {
-    // Free plays the stretches between its events in one go; Sync goes sample by sample. With
-    // triggers on the same samples (a grid cell of exactly the Free period, starting at N + H)
-    // and the same grab length, the two give the same output bit for bit.
+    // Free finds its next trigger from the countdown, Sync from the grid, sample by sample and
+    // between events in one go. With triggers on the same samples (a grid cell of exactly the
+    // Free period, starting at N + H) and the same grab length, the two give the same output
+    // bit for bit.
     const double fs = 48000.0;
     const double ppqAtFirstTrigger = -2560.0 * 120.0 / (fs * 60.0);
     const auto input = noise (2, 48000 * 3, 12);
