@@ -83,6 +83,192 @@ namespace
         for (int k = firstK; k < n; ++k)
             ring[(start + k) & unit.inputMask] += window[k] * frame[k];
     }
+
+    // What a stretch of output times plays, by the current slot's position in its grab.
+    enum class Stretch { silent, delayed, fadeIntoGrab, live, fadeToFreeze, frozen };
+
+    struct QuietSpan
+    {
+        int length = 0;
+        Stretch stretch = Stretch::silent;
+    };
+
+    // How many of the next samples (at most limit) start no Free trigger, grab, analysis, hop
+    // or fade stage, and what they play; length 0 when the next sample needs the
+    // sample-by-sample path (a fade between two grabs, a grab due). Sync's grid is left to
+    // syncGridSpan. The Free countdown stays at 1 or more over the span, so that taking the
+    // span from it at once is exact.
+    QuietSpan quietSpan (const HoldUnit& unit, int limit, bool sync)
+    {
+        const int h = unit.hop;
+        const int64_t t0 = unit.counter - h;
+        int64_t m = juce::jmin<int64_t> (limit, 2 * unit.windowSize);
+        if (! sync)
+            m = juce::jmin (m, (int64_t) lanes::floorExact (juce::jmax (unit.freeCountdown, 0.0)));
+
+        if (unit.queueCount > 0)
+            return {};
+
+        for (int z = 0; z < 2; ++z)
+        {
+            if (! unit.slotActive[z])
+                continue;
+            if (! unit.slotAnalysed[z])
+                m = juce::jmin (m, unit.grabStart[z] + unit.grabLength[z] - unit.counter - 1);
+            else if (z == unit.currentSlot || z == unit.previousSlot)
+                m = juce::jmin (m, unit.synthTime[z] - t0);
+        }
+
+        const int current = unit.currentSlot;
+        Stretch stretch = Stretch::delayed;
+
+        if (t0 < 0)
+        {
+            if (current >= 0)
+                return {};
+            stretch = Stretch::silent;
+            m = juce::jmin (m, -t0);
+        }
+        else if (current >= 0)
+        {
+            const int64_t r = t0 - unit.grabStart[current];
+            const int64_t length = unit.grabLength[current];
+
+            if (unit.previousSlot >= 0)
+            {
+                if (r >= 0)
+                    return {};
+                m = juce::jmin (m, unit.grabStart[current] - t0);
+            }
+
+            if (r < 0)
+            {
+                if (unit.previousSlot >= 0 || r < -h)
+                    return {};
+                stretch = Stretch::fadeIntoGrab;
+                m = juce::jmin (m, -r);
+            }
+            else if (r < length - h)
+            {
+                stretch = Stretch::live;
+                m = juce::jmin (m, length - h - r);
+            }
+            else if (r < length)
+            {
+                stretch = Stretch::fadeToFreeze;
+                m = juce::jmin (m, length - r);
+            }
+            else
+            {
+                stretch = Stretch::frozen;
+            }
+        }
+
+        return { (int) juce::jmax<int64_t> (0, m), stretch };
+    }
+
+    // Sync: how many of the next samples (at most limit) stay in the current grid cell; over
+    // them the beat moves on and each sample's peak goes through the transient detector.
+    int syncGridSpan (HoldUnit& unit, const double* const* io, int i, int limit, int channels,
+                      double quarterNotes, double beatIncrement, double period)
+    {
+        const int64_t start = unit.counter;
+        int m = 0;
+
+        for (; m < limit; ++m)
+        {
+            if (lanes::floorExact (unit.beatPosition / quarterNotes + 1.0e-9) != unit.gridIndex)
+                break;
+            unit.beatPosition += beatIncrement;
+
+            double peak = 0.0;
+            for (int c = 0; c < channels; ++c)
+                peak = juce::jmax (peak, std::abs (io[c][i + m]));
+            unit.counter = start + m;
+            detectOnset (unit, peak, period);
+        }
+
+        unit.counter = start;
+        return m;
+    }
+
+    // A span quietSpan allowed, from buffer sample i: the input into its ring, the stretch's
+    // output, the used accumulator samples cleared; the clocks moved on by its length. The same
+    // arithmetic as the sample-by-sample path.
+    void runQuietSpan (HoldUnit& unit, double* const* io, int i, QuietSpan span, int channels, bool sync)
+    {
+        const int m = span.length;
+        const int h = unit.hop;
+        const int64_t t0 = unit.counter - h;
+        const int inputMask = unit.inputMask;
+        const int outputMask = unit.outputMask;
+        const int current = unit.currentSlot;
+        const double* fade = unit.fadeTable.begin();
+        const int64_t r0 = current >= 0 ? t0 - unit.grabStart[current] : 0;
+        const int64_t fadeStart = current >= 0 ? unit.grabLength[current] - h : 0;
+
+        for (int c = 0; c < channels; ++c)
+        {
+            double* __restrict ring = unit.inputRing.getWritePointer (c);
+            double* __restrict out = unit.outputRing.getWritePointer (c);
+            double* __restrict x = io[c] + i;
+            const double* __restrict rows = current >= 0 ? unit.accumulator.getReadPointer (current * unit.numChannels + c)
+                                                         : nullptr;
+
+            for (int j = 0; j < m; ++j)
+                ring[(unit.counter + j) & inputMask] = x[j];
+
+            auto write = [&] (int j, double y) { out[(unit.outputIndex + j) & outputMask] = x[j] = y; };
+            auto delayed = [&] (int j) { return ring[(t0 + j) & inputMask]; };
+
+            switch (span.stretch)
+            {
+                case Stretch::silent:
+                    for (int j = 0; j < m; ++j)
+                        write (j, 0.0);
+                    break;
+                case Stretch::delayed:
+                case Stretch::live:
+                    for (int j = 0; j < m; ++j)
+                        write (j, delayed (j));
+                    break;
+                case Stretch::fadeIntoGrab:
+                    for (int j = 0; j < m; ++j)
+                    {
+                        const double f = fade[h + r0 + j];
+                        const double v = delayed (j);
+                        write (j, f * v + (1.0 - f) * v);
+                    }
+                    break;
+                case Stretch::fadeToFreeze:
+                    for (int j = 0; j < m; ++j)
+                    {
+                        const double in = fade[r0 + j - fadeStart];
+                        const double v = delayed (j);
+                        const double frozen = rows[(t0 + j) & inputMask] * overlapGain;
+                        write (j, in > 0.0 ? (1.0 - in) * v + in * frozen : (1.0 - in) * v);
+                    }
+                    break;
+                case Stretch::frozen:
+                    for (int j = 0; j < m; ++j)
+                        write (j, 0.0 * delayed (j) + rows[(t0 + j) & inputMask] * overlapGain);
+                    break;
+            }
+        }
+
+        if (current >= 0)
+            for (int c = 0; c < unit.numChannels; ++c)
+            {
+                double* __restrict rows = unit.accumulator.getWritePointer (current * unit.numChannels + c);
+                for (int j = 0; j < m; ++j)
+                    rows[(t0 + j) & inputMask] = 0.0;
+            }
+
+        unit.counter += m;
+        if (! sync)
+            unit.freeCountdown -= (double) m;
+        unit.outputIndex = (unit.outputIndex + m) & outputMask;
+    }
 }
 
 int holdWindowSize (double sampleRate)
@@ -488,6 +674,16 @@ void processHoldBlock (HoldUnit& unit, juce::AudioBuffer<double>& buffer, int nu
 
     for (int i = 0; i < n; ++i)
     {
+        auto span = quietSpan (unit, n - i, timing.sync);
+        if (timing.sync && span.length > 0)
+            span.length = syncGridSpan (unit, io, i, span.length, channels, quarterNotes, beatIncrement, period);
+        if (span.length > 0)
+        {
+            runQuietSpan (unit, io, i, span, channels, timing.sync);
+            i += span.length - 1;
+            continue;
+        }
+
         if (timing.sync)
         {
             const double cell = lanes::floorExact (unit.beatPosition / quarterNotes + 1.0e-9);

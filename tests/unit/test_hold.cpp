@@ -454,6 +454,36 @@ TEST (HoldUnit, BlockSizeDoesNotChangeTheOutput)
     }
 }
 
+TEST (HoldUnit, FreeRunsMatchSyncRunsOnTheSameTriggers)
+{
+    // Free finds its next trigger from the countdown, Sync from the grid, sample by sample and
+    // between events in one go. With triggers on the same samples (a grid cell of exactly the
+    // Free period, starting at N + H) and the same grab length, the two give the same output
+    // bit for bit.
+    const double fs = 48000.0;
+    const double ppqAtFirstTrigger = -2560.0 * 120.0 / (fs * 60.0);
+    const auto input = noise (2, 48000 * 3, 12);
+    const struct { double rateHz, quarterNotes, segment; int blockSize; } cases[] = {
+        { 8.0, 0.25, 0.5, 512 },  { 8.0, 0.25, 0.3, 64 }, { 8.0, 0.25, 0.9, 4096 },
+        { 4.0, 0.5, 0.5, 1000 },  { 4.0, 0.5, 0.1, 7 },   { 2.0, 1.0, 0.7, 48000 },
+    };
+
+    for (const auto& k : cases)
+    {
+        HoldUnit free, sync;
+        prepareHold (free, fs, 2);
+        prepareHold (sync, fs, 2);
+        const auto a = runHold (free, input, k.blockSize, constantTiming (freeTiming (k.rateHz, k.segment)));
+        const auto b = runHold (sync, input, k.blockSize, playingHost (fs, k.quarterNotes, 120.0, ppqAtFirstTrigger, k.segment));
+
+        for (int c = 0; c < 2; ++c)
+            for (size_t i = 0; i < input[0].size(); ++i)
+                ASSERT_EQ (a[(size_t) c][i], b[(size_t) c][i])
+                    << k.rateHz << " Hz, segment " << k.segment << ", blocks of " << k.blockSize << ", channel " << c << ", sample " << i;
+        EXPECT_EQ (free.grabStart[free.currentSlot], sync.grabStart[sync.currentSlot]) << k.rateHz << " Hz";
+    }
+}
+
 TEST (HoldUnit, HistoryRecordsATransientWithinThePeriod)
 {
     // Sync 1/4 at 120 BPM: P = 22050. Silence with a burst 3000 samples after the cell at 22050.
