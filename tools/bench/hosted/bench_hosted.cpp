@@ -1,7 +1,8 @@
 // velk-bench-hosted: times the built VELK.vst3 through the headless host, the way a host runs it
 // (single precision, stereo). Prints figures; never fails on speed.
 //   velk-bench-hosted <bundle.vst3> throughput <frames> <block> <model 0-3> <hold 0-2>
-//       frames per second of one configuration at 48 kHz (the first second is a warm-up)
+//       frames per second of one configuration at 48 kHz, counting the process calls only (the
+//       first second is a warm-up)
 //   velk-bench-hosted <bundle.vst3> events <sample rate> <block> [repeats]
 //       the worst and the median single block, as a percentage of the block's duration, for a
 //       HOLD switch-on, a model change, a HOLD grab and the crossfades after a change
@@ -99,11 +100,11 @@ namespace
         bench.set (model, hold);
         bench.runSeconds (1.0);
 
-        const auto start = Clock::now();
+        // Only the plug-in's own process calls count: the test signal is made outside them.
+        double microseconds = 0.0;
         for (long long n = 0; n < frames; n += bench.block)
-            bench.runBlock();
-        const double seconds = std::chrono::duration<double> (Clock::now() - start).count();
-        std::printf ("%.1f\n", (double) frames / seconds);
+            microseconds += bench.runBlock();
+        std::printf ("%.1f\n", (double) frames / (microseconds * 1.0e-6));
         return 0;
     }
 
