@@ -5,6 +5,7 @@
 #include "engine/StereoLanes.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -392,6 +393,43 @@ namespace
             return x;
         }
 
+        // The chain over count values in place. In pass i section j works on value i - j, so the
+        // sections of one pass depend only on the pass before and run side by side; each section
+        // still sees its values in order with the same operations.
+        void processInPlace (Lanes* values, int count) noexcept
+        {
+            if constexpr (Stages > 0)
+            {
+                constexpr int lead = Stages - 1;
+                Lanes carry[Stages];
+
+                auto pass = [&] (int i, auto edge)
+                {
+                    #pragma GCC unroll 6
+                    for (int j = Stages - 1; j >= 0; --j)
+                    {
+                        const int index = i - j;
+                        if (decltype (edge)::value && (index < 0 || index >= count))
+                            continue;
+
+                        const Lanes out = sections[(size_t) j].process (j == 0 ? values[index] : carry[j - 1]);
+                        if (j == lead)
+                            values[index] = out;
+                        else
+                            carry[j] = out;
+                    }
+                };
+
+                for (int i = 0; i < count + lead; ++i)
+                {
+                    if (i >= lead && i < count)
+                        pass (i, std::false_type {});
+                    else
+                        pass (i, std::true_type {});
+                }
+            }
+        }
+
         void load (const juce::OwnedArray<FilterSection>& filters, int left, int right) noexcept
         {
             for (int i = 0; i < Stages; ++i)
@@ -410,42 +448,56 @@ namespace
     enum class Quantiser { linear, m93, zx };
 
     // The Linear quantiser over two channels: envelope-normalised gain g, optional dither,
-    // round half away from zero, clamp, and back by L and g. The divisions by g stay: the
+    // round half away from zero, clamp, and back by L and g. Its constants are worked out once
+    // (a division left in the loop would run on every tick). The divisions by g stay: the
     // result must round exactly as q / L / g does.
-    forcedinline Lanes quantiseLinearLanes (Lanes x, double L, bool envelope, double envelopeGainValue,
-                                            bool ditherOn, Lanes dither) noexcept
+    struct LinearQuantiser
     {
-        using namespace lanes;
-        const double inverseL = 1.0 / L; // L is a power of two: exact
-        x = nanToZero (x);
-
-        if (envelope)
+        explicit LinearQuantiser (double L) noexcept
+            : levels (lanes::splat (L)),
+              inverseLevels (lanes::splat (1.0 / L)), // L is a power of two: exact
+              bottom (lanes::splat (-L)),
+              top (lanes::splat (L - 1.0)),
+              inputTop (lanes::splat ((L - 1.0) / L)),
+              headroom (lanes::splat (envelopeHeadroomLevel (L))),
+              headroomMargin (lanes::splat (envelopeHeadroomLevel (L) * (1.0 - 0x1p-50)))
         {
-            x = limit (splat (-1.0), splat ((L - 1.0) / L), x);
-            const Lanes headroom = splat (envelopeHeadroomLevel (L));
-            const Lanes magnitude = maxOf (splat (1e-12), abs (x));
-            const Lanes envelopeGain = splat (envelopeGainValue);
-
-            // g = min (headroom / |x|, envelopeGain). When envelopeGain |x| stays below the
-            // headroom by more than the rounding of both sides, the quotient is certainly the
-            // larger one and the division can be left out.
-            const Mask quotientLarger = envelopeGain * magnitude < headroom * splat (1.0 - 0x1p-50);
-            const Lanes g = (quotientLarger[0] != 0 && quotientLarger[1] != 0)
-                                ? envelopeGain
-                                : minOf (headroom / magnitude, envelopeGain);
-            Lanes y = g * x * splat (L);
-            if (ditherOn)
-                y = y + dither;
-            const Lanes q = limit (splat (-L), splat (L - 1.0), roundHalfAway (y));
-            return q * splat (inverseL) / g;
         }
 
-        Lanes y = x * splat (L);
-        if (ditherOn)
-            y = y + dither;
-        const Lanes q = limit (splat (-L), splat (L - 1.0), roundHalfAway (y));
-        return q * splat (inverseL);
-    }
+        forcedinline Lanes process (Lanes x, bool envelope, double envelopeGainValue, bool ditherOn, Lanes dither) const noexcept
+        {
+            using namespace lanes;
+            x = nanToZero (x);
+
+            if (envelope)
+            {
+                x = limit (splat (-1.0), inputTop, x);
+                const Lanes magnitude = maxOf (splat (1e-12), abs (x));
+                const Lanes envelopeGain = splat (envelopeGainValue);
+
+                // g = min (headroom / |x|, envelopeGain). When envelopeGain |x| stays below the
+                // headroom by more than the rounding of both sides, the quotient is certainly the
+                // larger one and the division can be left out.
+                const Mask quotientLarger = envelopeGain * magnitude < headroomMargin;
+                const Lanes g = (quotientLarger[0] != 0 && quotientLarger[1] != 0)
+                                    ? envelopeGain
+                                    : minOf (headroom / magnitude, envelopeGain);
+                Lanes y = g * x * levels;
+                if (ditherOn)
+                    y = y + dither;
+                const Lanes q = limit (bottom, top, roundHalfAway (y));
+                return q * inverseLevels / g;
+            }
+
+            Lanes y = x * levels;
+            if (ditherOn)
+                y = y + dither;
+            const Lanes q = limit (bottom, top, roundHalfAway (y));
+            return q * inverseLevels;
+        }
+
+        Lanes levels, inverseLevels, bottom, top, inputTop, headroom, headroomMargin;
+    };
 
     // One host block of the configured model over channels 0 and 1 (or 0 alone), sub-step by
     // sub-step: input clamp, zero-stuffing, anti-alias chain, emphasis, sample-and-hold at the
@@ -460,8 +512,9 @@ namespace
         const bool preOn = unit.preChainOn, postOn = unit.postChainOn, emphasisOn = unit.emphasisOn;
         const bool decimating = unit.decimating;
         const bool averageChannels = Q == Quantiser::zx && unit.zxMono && stereo;
-        const bool linearModel = isLinearModel (unit.model);
+        const bool envelopeModel = Q == Quantiser::linear && isLinearModel (unit.model);
         const double headroomLevel = envelopeHeadroomLevel (unit.levels);
+        const LinearQuantiser quantiser (unit.levels);
 
         StereoChain<Stages> pre, post;
         pre.load (unit.preFilters, 0, right);
@@ -490,6 +543,8 @@ namespace
         double envelopeGain = unit.envelopeGain;
         double envelopeAmount = unit.envelopeAmount;
         auto amountSmoother = unit.amountSmoother;
+        double gainLevel = 0.0, gainAmount = 0.0; // of the last step that moved the envelope
+        bool gainMoved = false;
         const double phaseIncrement = unit.phaseIncrement;
         const double attackCoeff = unit.attackCoeff, releaseCoeff = unit.releaseCoeff;
         const double levels = unit.levels;
@@ -505,75 +560,89 @@ namespace
         // envelope), so the work of consecutive samples overlaps. The split changes no operation.
         constexpr int stepsPerPiece = 512;
         Lanes filtered[stepsPerPiece];
+        double amounts[stepsPerPiece], envelopeLevels[stepsPerPiece], fractions[stepsPerPiece];
+        bool ticks[stepsPerPiece];
         const int samplesPerPiece = stepsPerPiece / factor;
 
         for (int pieceStart = 0; pieceStart < numSamples; pieceStart += samplesPerPiece)
         {
             const int pieceEnd = juce::jmin (numSamples, pieceStart + samplesPerPiece);
 
+            const int pieceSteps = (pieceEnd - pieceStart) * factor;
+
+            // Anti-alias side: input clamp, zero-stuffing, the chain, emphasis.
             for (int s = pieceStart, step = 0; s < pieceEnd; ++s)
             {
-                Lanes x = make (left[s], rightChannel[s]);
-                x = limit (splat (-inputLimit), splat (inputLimit), nanToZero (x));
-
-                for (int k = 0; k < factor; ++k, ++step)
-                {
-                    Lanes v = factor > 1 ? (k == 0 ? x * splat ((double) factor) : splat (0.0)) : x;
-
-                    if (Stages > 0 && preOn)
-                        v = pre.process (v);
-                    if (Q == Quantiser::m93 && emphasisOn)
-                        v = emphasisPre.process (v);
-                    if (averageChannels)
-                        v = splat ((0.0 + v[0] + v[1]) / numChannels);
-
-                    filtered[step] = v;
-                }
+                const Lanes x = limit (splat (-inputLimit), splat (inputLimit), nanToZero (make (left[s], rightChannel[s])));
+                filtered[step++] = factor > 1 ? x * splat ((double) factor) : x;
+                for (int k = 1; k < factor; ++k)
+                    filtered[step++] = splat (0.0);
             }
 
+            if (preOn)
+                pre.processInPlace (filtered, pieceSteps);
+
+            if (Q == Quantiser::m93 && emphasisOn)
+                for (int step = 0; step < pieceSteps; ++step)
+                    filtered[step] = emphasisPre.process (filtered[step]);
+
+            if (averageChannels)
+                for (int step = 0; step < pieceSteps; ++step)
+                    filtered[step] = splat ((0.0 + filtered[step][0] + filtered[step][1]) / numChannels);
+
+            // The converter clock and the envelope follower, step by step: the two recursions
+            // of the tick side, kept apart from the quantiser so that its work overlaps.
+            for (int step = 0; step < pieceSteps; ++step)
+            {
+                envelopeAmount = amountSmoother.getNextValue();
+                amounts[step] = envelopeAmount;
+
+                if (decimating)
+                {
+                    const auto p = phase;
+                    phase += phaseIncrement;
+                    ticks[step] = phase >= 1.0;
+
+                    if (ticks[step])
+                    {
+                        fractions[step] = (1.0 - p) / phaseIncrement;
+                        phase -= 1.0;
+                    }
+                }
+
+                if (envelopeModel && envelopeAmount > 0.0)
+                {
+                    const Lanes magnitude = abs (filtered[step]);
+                    const double peak = juce::jmax (juce::jmax (0.0, magnitude[0]), magnitude[1]);
+                    envelopeLevel = envelopeStep (envelopeLevel, peak, attackCoeff, releaseCoeff);
+                    gainLevel = envelopeLevel;
+                    gainAmount = envelopeAmount;
+                    gainMoved = true;
+                }
+
+                envelopeLevels[step] = envelopeLevel;
+            }
+
+            // The ticks: sample-and-hold at the converter rate and the quantiser.
             for (int s = pieceStart, step = 0; s < pieceEnd; ++s)
             {
                 for (int k = 0; k < factor; ++k, ++step)
                 {
-                    bool tick = true;
-                    double frac = 1.0;
-                    envelopeAmount = amountSmoother.getNextValue();
-
-                    if (decimating)
-                    {
-                        const auto p = phase;
-                        phase += phaseIncrement;
-                        tick = phase >= 1.0;
-
-                        if (tick)
-                        {
-                            frac = (1.0 - p) / phaseIncrement;
-                            phase -= 1.0;
-                        }
-                    }
-
                     currentLanes = filtered[step];
 
-                    const bool envelope = Q == Quantiser::linear && linearModel && envelopeAmount > 0.0;
-                    if (envelope)
+                    if (! decimating || ticks[step])
                     {
-                        const Lanes magnitude = abs (currentLanes);
-                        const double peak = juce::jmax (juce::jmax (0.0, magnitude[0]), magnitude[1]);
-                        envelopeLevel = envelopeStep (envelopeLevel, peak, attackCoeff, releaseCoeff);
-                        envelopeGain = envelopeGainFor (headroomLevel, envelopeLevel, envelopeAmount);
-                    }
-
-                    if (tick)
-                    {
-                        const Lanes sampled = decimating ? previousLanes + (currentLanes - previousLanes) * splat (frac)
+                        const Lanes sampled = decimating ? previousLanes + (currentLanes - previousLanes) * splat (fractions[step])
                                                          : currentLanes;
 
                         if constexpr (Q == Quantiser::linear)
                         {
+                            const bool envelope = envelopeModel && amounts[step] > 0.0;
+                            const double gain = envelope ? envelopeGainFor (headroomLevel, envelopeLevels[step], amounts[step]) : 1.0;
                             const Lanes noise = ditherOn ? make (ditherAt (ditherSteps, sampleCounter, k, 0),
                                                                  ditherAt (ditherSteps, sampleCounter, k, 1))
                                                          : splat (0.0);
-                            heldLanes = quantiseLinearLanes (sampled, levels, envelope, envelopeGain, ditherOn, noise);
+                            heldLanes = quantiser.process (sampled, envelope, gain, ditherOn, noise);
                         }
                         else if constexpr (Q == Quantiser::m93)
                         {
@@ -594,26 +663,24 @@ namespace
                 ++sampleCounter;
             }
 
-            for (int s = pieceStart, step = 0; s < pieceEnd; ++s)
+            // Reconstruction side: de-emphasis, the chain, every factor-th value out.
+            if (Q == Quantiser::m93 && emphasisOn)
+                for (int step = 0; step < pieceSteps; ++step)
+                    filtered[step] = emphasisPost.process (filtered[step]);
+
+            if (postOn)
+                post.processInPlace (filtered, pieceSteps);
+
+            for (int s = pieceStart, step = factor - 1; s < pieceEnd; ++s, step += factor)
             {
-                for (int k = 0; k < factor; ++k, ++step)
-                {
-                    Lanes y = filtered[step];
-
-                    if (Q == Quantiser::m93 && emphasisOn)
-                        y = emphasisPost.process (y);
-                    if (Stages > 0 && postOn)
-                        y = post.process (y);
-
-                    if (k == factor - 1)
-                    {
-                        left[s] = y[0];
-                        if (stereo)
-                            rightChannel[s] = y[1];
-                    }
-                }
+                left[s] = filtered[step][0];
+                if (stereo)
+                    rightChannel[s] = filtered[step][1];
             }
         }
+
+        if (gainMoved)
+            envelopeGain = envelopeGainFor (headroomLevel, gainLevel, gainAmount);
 
         unit.subStep = factor - 1;
         unit.sampleCounter = sampleCounter;
@@ -731,8 +798,8 @@ double quantiseLinear (ModelState& unit, int channel, double x)
 {
     const bool envelope = isLinearModel (unit.model) && unit.envelopeAmount > 0.0;
     const double dither = unit.dither ? ditherNoise (unit, channel) : 0.0;
-    return quantiseLinearLanes (lanes::splat (x), unit.levels, envelope, unit.envelopeGain, unit.dither,
-                                lanes::splat (dither))[0];
+    return LinearQuantiser (unit.levels).process (lanes::splat (x), envelope, unit.envelopeGain, unit.dither,
+                                                  lanes::splat (dither))[0];
 }
 
 // audio thread
