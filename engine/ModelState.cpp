@@ -301,13 +301,29 @@ namespace
         return amount == 1.0 ? base : amount == 0.0 ? 1.0 : std::pow (base, amount);
     }
 
-    // One step of the envelope follower towards a peak. The coefficient is a select, not a
-    // branch: whether the peak rises is as random as the signal.
+    // One step of the envelope follower towards a peak, in both lanes: both candidates are
+    // worked out and one is selected, so whether the peak rises (as random as the signal) costs
+    // no branch and adds nothing to the recursion.
+    inline lanes::Lanes envelopeStep (lanes::Lanes envelope, lanes::Lanes peak, lanes::Lanes attackCoeff,
+                                      lanes::Lanes releaseCoeff) noexcept
+    {
+        const auto difference = envelope - peak;
+        return lanes::select (peak > envelope, difference * attackCoeff + peak, difference * releaseCoeff + peak);
+    }
+
     inline double envelopeStep (double envelope, double peak, double attackCoeff, double releaseCoeff) noexcept
     {
-        const auto rising = lanes::splat (peak) > lanes::splat (envelope);
-        const auto coeff = lanes::select (rising, lanes::splat (attackCoeff), lanes::splat (releaseCoeff))[0];
-        return (envelope - peak) * coeff + peak;
+        using lanes::splat;
+        return envelopeStep (splat (envelope), splat (peak), splat (attackCoeff), splat (releaseCoeff))[0];
+    }
+
+    // jmax (jmax (0, |left|), |right|) in both lanes.
+    inline lanes::Lanes peakOf (lanes::Lanes v) noexcept
+    {
+        using namespace lanes;
+        const Lanes magnitude = abs (v);
+        const Lanes left = maxOf (splat (0.0), magnitude);
+        return maxOf (Lanes { left[0], left[0] }, Lanes { magnitude[1], magnitude[1] });
     }
 
     // splitmix64 output function over (counter, sub-step, channel); two 32-bit halves differenced
@@ -395,12 +411,14 @@ namespace
 
         // The chain over count values in place. In pass i section j works on value i - j, so the
         // sections of one pass depend only on the pass before and run side by side; each section
-        // still sees its values in order with the same operations.
+        // still sees its values in order with the same operations. The sections work on a local
+        // copy: the stores into values could otherwise alias their state and keep it in memory.
         void processInPlace (Lanes* values, int count) noexcept
         {
             if constexpr (Stages > 0)
             {
                 constexpr int lead = Stages - 1;
+                std::array<StereoSection, (size_t) Stages> local = sections;
                 Lanes carry[Stages];
 
                 auto pass = [&] (int i, auto edge)
@@ -412,7 +430,7 @@ namespace
                         if (decltype (edge)::value && (index < 0 || index >= count))
                             continue;
 
-                        const Lanes out = sections[(size_t) j].process (j == 0 ? values[index] : carry[j - 1]);
+                        const Lanes out = local[(size_t) j].process (j == 0 ? values[index] : carry[j - 1]);
                         if (j == lead)
                             values[index] = out;
                         else
@@ -427,6 +445,8 @@ namespace
                     else
                         pass (i, std::true_type {});
                 }
+
+                sections = local;
             }
         }
 
@@ -539,14 +559,14 @@ namespace
         // The running values live in locals for the block (the output stores could alias them).
         std::int64_t sampleCounter = unit.sampleCounter;
         double phase = unit.phase;
-        double envelopeLevel = unit.envelope;
+        Lanes envelopeLanes = splat (unit.envelope);
         double envelopeGain = unit.envelopeGain;
         double envelopeAmount = unit.envelopeAmount;
         auto amountSmoother = unit.amountSmoother;
         double gainLevel = 0.0, gainAmount = 0.0; // of the last step that moved the envelope
         bool gainMoved = false;
         const double phaseIncrement = unit.phaseIncrement;
-        const double attackCoeff = unit.attackCoeff, releaseCoeff = unit.releaseCoeff;
+        const Lanes attackLanes = splat (unit.attackCoeff), releaseLanes = splat (unit.releaseCoeff);
         const double levels = unit.levels;
         const bool ditherOn = unit.dither;
         const int quietHold = unit.quietHold;
@@ -560,7 +580,7 @@ namespace
         // envelope), so the work of consecutive samples overlaps. The split changes no operation.
         constexpr int stepsPerPiece = 512;
         Lanes filtered[stepsPerPiece];
-        double amounts[stepsPerPiece], envelopeLevels[stepsPerPiece], fractions[stepsPerPiece];
+        double amounts[stepsPerPiece], envelopeLevels[stepsPerPiece], gains[stepsPerPiece], fractions[stepsPerPiece];
         bool ticks[stepsPerPiece];
         const int samplesPerPiece = stepsPerPiece / factor;
 
@@ -571,12 +591,13 @@ namespace
             const int pieceSteps = (pieceEnd - pieceStart) * factor;
 
             // Anti-alias side: input clamp, zero-stuffing, the chain, emphasis.
-            for (int s = pieceStart, step = 0; s < pieceEnd; ++s)
+            if (factor > 1)
+                std::fill (filtered, filtered + pieceSteps, splat (0.0));
+
+            for (int s = pieceStart, step = 0; s < pieceEnd; ++s, step += factor)
             {
                 const Lanes x = limit (splat (-inputLimit), splat (inputLimit), nanToZero (make (left[s], rightChannel[s])));
-                filtered[step++] = factor > 1 ? x * splat ((double) factor) : x;
-                for (int k = 1; k < factor; ++k)
-                    filtered[step++] = splat (0.0);
+                filtered[step] = factor > 1 ? x * splat ((double) factor) : x;
             }
 
             if (preOn)
@@ -612,15 +633,38 @@ namespace
 
                 if (envelopeModel && envelopeAmount > 0.0)
                 {
-                    const Lanes magnitude = abs (filtered[step]);
-                    const double peak = juce::jmax (juce::jmax (0.0, magnitude[0]), magnitude[1]);
-                    envelopeLevel = envelopeStep (envelopeLevel, peak, attackCoeff, releaseCoeff);
-                    gainLevel = envelopeLevel;
+                    envelopeLanes = envelopeStep (envelopeLanes, peakOf (filtered[step]), attackLanes, releaseLanes);
+                    gainLevel = envelopeLanes[0];
                     gainAmount = envelopeAmount;
                     gainMoved = true;
                 }
 
-                envelopeLevels[step] = envelopeLevel;
+                envelopeLevels[step] = envelopeLanes[0];
+            }
+
+            // Without decimation every step is a tick: the envelope gains of a piece are worked
+            // out ahead, two at a time while the amount rests at 1.
+            const bool gainsAhead = envelopeModel && ! decimating;
+            if (gainsAhead)
+            {
+                int step = 0;
+                for (; step + 1 < pieceSteps; step += 2)
+                {
+                    if (amounts[step] == 1.0 && amounts[step + 1] == 1.0)
+                    {
+                        const Lanes g = splat (headroomLevel) / maxOf (splat (0.001), make (envelopeLevels[step], envelopeLevels[step + 1]));
+                        gains[step] = g[0];
+                        gains[step + 1] = g[1];
+                    }
+                    else
+                    {
+                        gains[step] = envelopeGainFor (headroomLevel, envelopeLevels[step], amounts[step]);
+                        gains[step + 1] = envelopeGainFor (headroomLevel, envelopeLevels[step + 1], amounts[step + 1]);
+                    }
+                }
+
+                for (; step < pieceSteps; ++step)
+                    gains[step] = envelopeGainFor (headroomLevel, envelopeLevels[step], amounts[step]);
             }
 
             // The ticks: sample-and-hold at the converter rate and the quantiser.
@@ -638,7 +682,9 @@ namespace
                         if constexpr (Q == Quantiser::linear)
                         {
                             const bool envelope = envelopeModel && amounts[step] > 0.0;
-                            const double gain = envelope ? envelopeGainFor (headroomLevel, envelopeLevels[step], amounts[step]) : 1.0;
+                            const double gain = ! envelope ? 1.0
+                                              : gainsAhead ? gains[step]
+                                                           : envelopeGainFor (headroomLevel, envelopeLevels[step], amounts[step]);
                             const Lanes noise = ditherOn ? make (ditherAt (ditherSteps, sampleCounter, k, 0),
                                                                  ditherAt (ditherSteps, sampleCounter, k, 1))
                                                          : splat (0.0);
@@ -685,7 +731,7 @@ namespace
         unit.subStep = factor - 1;
         unit.sampleCounter = sampleCounter;
         unit.phase = phase;
-        unit.envelope = envelopeLevel;
+        unit.envelope = envelopeLanes[0];
         unit.envelopeGain = envelopeGain;
         unit.envelopeAmount = envelopeAmount;
         unit.amountSmoother = amountSmoother;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <emmintrin.h>
 
 // Two doubles in one SSE2 register (left and right channel), through the compiler's vector
 // extension: every operation runs on both lanes with the rounding of the scalar operation, so
@@ -30,15 +31,17 @@ namespace lanes
     // NaN becomes 0, everything else passes.
     inline Lanes nanToZero (Lanes v) noexcept { return select (v == v, v, splat (0.0)); }
 
+    // juce::jmax (a, b) = a < b ? b : a and juce::jmin (a, b) = b < a ? b : a: the SSE2 maximum
+    // and minimum with their operands swapped answer the same for every input (the second
+    // operand comes back when the comparison is false, NaN included).
+    inline Lanes maxOf (Lanes a, Lanes b) noexcept { return (Lanes) _mm_max_pd ((__m128d) b, (__m128d) a); }
+    inline Lanes minOf (Lanes a, Lanes b) noexcept { return (Lanes) _mm_min_pd ((__m128d) b, (__m128d) a); }
+
     // juce::jlimit (lo, hi, v): v < lo ? lo : (hi < v ? hi : v).
     inline Lanes limit (Lanes lo, Lanes hi, Lanes v) noexcept
     {
-        return select (v < lo, lo, select (hi < v, hi, v));
+        return select (v < lo, lo, minOf (v, hi));
     }
-
-    // juce::jmax (a, b) = a < b ? b : a; juce::jmin (a, b) = b < a ? b : a.
-    inline Lanes maxOf (Lanes a, Lanes b) noexcept { return select (a < b, b, a); }
-    inline Lanes minOf (Lanes a, Lanes b) noexcept { return select (b < a, b, a); }
 
     // std::round (halves away from zero) without a library call: 2^52 added and taken away
     // rounds |v| to the nearest even integer; a tie that went down moves up. Values of 2^52

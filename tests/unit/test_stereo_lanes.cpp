@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include <juce_core/juce_core.h>
+
 #include "engine/StereoLanes.h"
 
 // The exact replacements of std::round and std::floor must give the library's bits for every
@@ -38,5 +40,27 @@ TEST (StereoLanes, RoundAndFloorMatchTheLibraryBitForBit)
 
         const auto both = lanes::roundHalfAway (lanes::make (v, -v));
         EXPECT_TRUE (sameBits (both[0], std::round (v)) && sameBits (both[1], std::round (-v))) << "lanes " << v;
+    }
+}
+
+// maxOf, minOf and limit stand in for juce::jmax, juce::jmin and juce::jlimit in the converters:
+// same bits for every pair, signed zeros, infinities and NaN in either place included.
+TEST (StereoLanes, MinMaxAndLimitMatchTheFrameworkForEveryPair)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> values = { 0.0, -0.0, 1.0, -1.0, 0.5, 1.0e-12, -32768.0, 32767.0, inf, -inf, nan };
+
+    for (const double a : values)
+    {
+        for (const double b : values)
+        {
+            EXPECT_TRUE (sameBits (lanes::maxOf (lanes::splat (a), lanes::splat (b))[0], juce::jmax (a, b))) << a << " " << b;
+            EXPECT_TRUE (sameBits (lanes::minOf (lanes::splat (a), lanes::splat (b))[0], juce::jmin (a, b))) << a << " " << b;
+
+            if (a <= b) // the framework asks lo <= hi
+                for (const double v : values)
+                    EXPECT_TRUE (sameBits (lanes::limit (lanes::splat (a), lanes::splat (b), lanes::splat (v))[0], juce::jlimit (a, b, v)))
+                        << a << " " << b << " " << v;
+        }
     }
 }
