@@ -3,6 +3,7 @@
 #include "engine/StereoLanes.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -448,6 +449,133 @@ void startSlot (HoldUnit& unit, double time, int64_t length)
         unit.accumulator.clear (z * unit.numChannels + c, 0, unit.accumulator.getNumSamples());
 }
 
+namespace
+{
+    // One channel's two analysed frames and what the analysis makes of them, bins 0 .. N/2.
+    struct BinSpectra
+    {
+        const double* reA;
+        const double* imA;
+        const double* reB;
+        const double* imB;
+        double* mag;
+        double* freq;
+        double* zr;
+        double* zi;
+        double* rr;
+        double* ri;
+    };
+
+    // One bin: magnitude of B, true frequency from the phase advance A to B over the hop, the
+    // turn per hop and the starting phasor.
+    void analyseBin (const BinSpectra& s, int k, int n, int h)
+    {
+        // N and H are powers of two: their reciprocals are exact, and so are the products.
+        const double inverseN = 1.0 / (double) n;
+        const double inverseH = 1.0 / (double) h;
+        const double reA = s.reA[k], imA = s.imA[k], reB = s.reB[k], imB = s.imB[k];
+
+        // The phase advance over the hop is the angle of B times conj (A): one arc tangent.
+        const double omega = twoPi * (double) k * inverseN;
+        const double crossRe = reB * reA + imB * imA;
+        const double crossIm = imB * reA - reB * imA;
+        const bool crossKnown = crossRe != 0.0 || crossIm != 0.0;
+        // Where A is zero the cross product says nothing: the two angles as they stand.
+        const double advance = crossKnown ? std::atan2 (crossIm, crossRe)
+                                          : std::atan2 (imB, reB) - std::atan2 (imA, reA);
+        double d = advance - (double) h * omega;
+        d -= twoPi * lanes::floorExact ((d + pi) / twoPi);
+        s.freq[k] = d * inverseH + omega;
+        s.mag[k] = std::sqrt (reB * reB + imB * imB); // bins stay far from overflow
+
+        // The turn per hop, exp (j H frequency), is exp (j advance): the cross product brought
+        // to unit length, without a sine or cosine (unless its square leaves the safe range).
+        const double crossSquared = crossRe * crossRe + crossIm * crossIm;
+        if (crossSquared > 1.0e-290 && crossSquared < 1.0e290)
+        {
+            const double inverseCross = 1.0 / std::sqrt (crossSquared);
+            s.rr[k] = crossRe * inverseCross;
+            s.ri[k] = crossIm * inverseCross;
+        }
+        else
+        {
+            ::sincos ((double) h * s.freq[k], s.ri + k, s.rr + k);
+        }
+        const double inverse = s.mag[k] > 0.0 ? 1.0 / s.mag[k] : 0.0;
+        s.zr[k] = s.mag[k] > 0.0 ? s.reB[k] * inverse : 1.0;
+        s.zi[k] = imB * inverse;
+    }
+
+    using lanes::Lanes;
+    using lanes::splat;
+
+    inline Lanes loadLanes (const double* p) noexcept   { Lanes v; std::memcpy (&v, p, sizeof v); return v; }
+    inline void storeLanes (double* p, Lanes v) noexcept { std::memcpy (p, &v, sizeof v); }
+
+    // atan2 (y, x) on both lanes for finite, not both zero arguments, within a few units in the
+    // last place: the ratio of the smaller to the larger magnitude, above 0.66 taken relative to
+    // pi/4, then the rational arc tangent of Cephes (Moshier) on |t| <= 0.66 and the quadrant.
+    inline Lanes arcTangent (Lanes y, Lanes x) noexcept
+    {
+        constexpr double p0 = -8.750608600031904122785e-1, p1 = -1.615753718733365076637e1,
+                         p2 = -7.500855792314704667340e1, p3 = -1.228866684490136173410e2,
+                         p4 = -6.485021904942025371773e1;
+        constexpr double q0 = 2.485846490142306297962e1, q1 = 1.650270098316988542046e2,
+                         q2 = 4.328810604912902668951e2, q3 = 4.853903996359136964868e2,
+                         q4 = 1.945506571482613964425e2;
+        constexpr double moreBits = 6.123233995736765886130e-17; // pi/2 - (double) (pi/2)
+
+        const Lanes ax = lanes::abs (x), ay = lanes::abs (y);
+        const auto swapped = ay > ax;
+        const Lanes small = lanes::select (swapped, ax, ay);
+        const Lanes large = lanes::select (swapped, ay, ax);
+        const auto shifted = small > splat (0.66) * large;
+        const Lanes t = lanes::select (shifted, small - large, small) / lanes::select (shifted, small + large, large);
+
+        const Lanes z = t * t;
+        const Lanes num = (((splat (p0) * z + splat (p1)) * z + splat (p2)) * z + splat (p3)) * z + splat (p4);
+        const Lanes den = ((((z + splat (q0)) * z + splat (q1)) * z + splat (q2)) * z + splat (q3)) * z + splat (q4);
+        Lanes r = t * (z * num / den) + t;
+        r = lanes::select (shifted, splat (pi / 4.0) + (r + splat (0.5 * moreBits)), r);
+        r = lanes::select (swapped, (splat (pi / 2.0) - r) + splat (moreBits), r);
+        r = lanes::select (x < splat (0.0), (splat (pi) - r) + splat (2.0 * moreBits), r);
+        return lanes::bitsAsLanes (lanes::lanesAsBits (r) ^ (lanes::lanesAsBits (y) & lanes::Mask { lanes::signBit, lanes::signBit }));
+    }
+
+    // Bins k and k + 1 as analyseBin takes them, when both cross products lie in the safe range
+    // (the other cases go bin by bin). The arc tangent is the fast one: the frequency may differ
+    // from the library's in the last places, everything the resynthesis reads is the same.
+    bool analyseBinPair (const BinSpectra& s, int k, int n, int h)
+    {
+        const Lanes reA = loadLanes (s.reA + k), imA = loadLanes (s.imA + k);
+        const Lanes reB = loadLanes (s.reB + k), imB = loadLanes (s.imB + k);
+        const Lanes crossRe = reB * reA + imB * imA;
+        const Lanes crossIm = imB * reA - reB * imA;
+        const Lanes crossSquared = crossRe * crossRe + crossIm * crossIm;
+        if (! lanes::all ((crossSquared > splat (1.0e-290)) & (crossSquared < splat (1.0e290))))
+            return false;
+
+        const double inverseN = 1.0 / (double) n;
+        const double inverseH = 1.0 / (double) h;
+        const Lanes omega = splat (twoPi) * lanes::make ((double) k, (double) (k + 1)) * splat (inverseN);
+        Lanes d = arcTangent (crossIm, crossRe) - splat ((double) h) * omega;
+        d -= splat (twoPi) * lanes::floorExact ((d + splat (pi)) / splat (twoPi));
+        storeLanes (s.freq + k, d * splat (inverseH) + omega);
+
+        const Lanes mag = lanes::sqrt (reB * reB + imB * imB);
+        storeLanes (s.mag + k, mag);
+        const Lanes inverseCross = splat (1.0) / lanes::sqrt (crossSquared);
+        storeLanes (s.rr + k, crossRe * inverseCross);
+        storeLanes (s.ri + k, crossIm * inverseCross);
+
+        const auto positive = mag > splat (0.0);
+        const Lanes inverse = lanes::select (positive, splat (1.0) / mag, splat (0.0));
+        storeLanes (s.zr + k, lanes::select (positive, reB * inverse, splat (1.0)));
+        storeLanes (s.zi + k, imB * inverse);
+        return true;
+    }
+}
+
 // Phase-vocoder analysis: two Hann frames one hop apart give each bin's magnitude (from the
 // later frame) and its true frequency from the phase advance over the hop. audio thread
 void analyseSlot (HoldUnit& unit, int slot)
@@ -482,42 +610,19 @@ void analyseSlot (HoldUnit& unit, int slot)
         double* rr = unit.rotationRe.getWritePointer (row);
         double* ri = unit.rotationIm.getWritePointer (row);
 
-        // N and H are powers of two: their reciprocals are exact, and so are the products.
-        const double inverseN = 1.0 / (double) n;
-        const double inverseH = 1.0 / (double) h;
+        const BinSpectra bins { reA, imA, reB, imB, mag, freq, zr, zi, rr, ri };
+        const int last = n / 2;
+        int k = 0;
 
-        for (int k = 0; k <= n / 2; ++k)
-        {
-            // The phase advance over the hop is the angle of B times conj (A): one arc tangent.
-            const double omega = twoPi * (double) k * inverseN;
-            const double crossRe = reB[k] * reA[k] + imB[k] * imA[k];
-            const double crossIm = imB[k] * reA[k] - reB[k] * imA[k];
-            const bool crossKnown = crossRe != 0.0 || crossIm != 0.0;
-            // Where A is zero the cross product says nothing: the two angles as they stand.
-            const double advance = crossKnown ? std::atan2 (crossIm, crossRe)
-                                              : std::atan2 (imB[k], reB[k]) - std::atan2 (imA[k], reA[k]);
-            double d = advance - (double) h * omega;
-            d -= twoPi * lanes::floorExact ((d + pi) / twoPi);
-            freq[k] = d * inverseH + omega;
-            mag[k] = std::sqrt (reB[k] * reB[k] + imB[k] * imB[k]); // bins stay far from overflow
+        for (; k + 1 < last; k += 2)
+            if (! analyseBinPair (bins, k, n, h))
+            {
+                analyseBin (bins, k, n, h);
+                analyseBin (bins, k + 1, n, h);
+            }
 
-            // The turn per hop, exp (j H frequency), is exp (j advance): the cross product brought
-            // to unit length, without a sine or cosine (unless its square leaves the safe range).
-            const double crossSquared = crossRe * crossRe + crossIm * crossIm;
-            if (crossSquared > 1.0e-290 && crossSquared < 1.0e290)
-            {
-                const double inverseCross = 1.0 / std::sqrt (crossSquared);
-                rr[k] = crossRe * inverseCross;
-                ri[k] = crossIm * inverseCross;
-            }
-            else
-            {
-                ::sincos ((double) h * freq[k], ri + k, rr + k);
-            }
-            const double inverse = mag[k] > 0.0 ? 1.0 / mag[k] : 0.0;
-            zr[k] = mag[k] > 0.0 ? reB[k] * inverse : 1.0;
-            zi[k] = imB[k] * inverse;
-        }
+        for (; k <= last; ++k)
+            analyseBin (bins, k, n, h);
     }
 
     unit.slotAnalysed[slot] = true;
