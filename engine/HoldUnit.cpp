@@ -73,16 +73,46 @@ namespace
         }
     }
 
+    // Ring positions (start + k) & mask for from <= k < to, as at most two contiguous runs:
+    // run (ring index, k, length) for each.
+    template <typename Run>
+    void forRingRuns (int64_t start, int from, int to, int mask, Run&& run)
+    {
+        for (int k = from; k < to;)
+        {
+            const int index = (int) ((start + k) & mask);
+            const int length = juce::jmin (to - k, mask + 1 - index);
+            run (index, k, length);
+            k += length;
+        }
+    }
+
+    // frame[k] = ring[(start + k) & mask] x window[k], k < N.
+    void windowedFrame (const HoldUnit& unit, const double* ring, int64_t start, double* __restrict frame)
+    {
+        const double* __restrict window = unit.window.begin();
+        forRingRuns (start, 0, unit.windowSize, unit.inputMask, [&] (int index, int k, int length)
+        {
+            const double* __restrict from = ring + index;
+            for (int j = 0; j < length; ++j)
+                frame[k + j] = from[j] * window[k + j];
+        });
+    }
+
     // Windowed frame into the slot's ring at synthTime, from output time t on.
-    void addFrame (HoldUnit& unit, int row, int64_t start, int64_t t, const double* frame)
+    void addFrame (HoldUnit& unit, int row, int64_t start, int64_t t, const double* __restrict frame)
     {
         const int n = unit.windowSize;
-        const double* window = unit.window.begin();
+        const double* __restrict window = unit.window.begin();
         double* ring = unit.accumulator.getWritePointer (row);
         const int firstK = (int) juce::jlimit<int64_t> (0, n, t - start);
 
-        for (int k = firstK; k < n; ++k)
-            ring[(start + k) & unit.inputMask] += window[k] * frame[k];
+        forRingRuns (start, firstK, n, unit.inputMask, [&] (int index, int k, int length)
+        {
+            double* __restrict to = ring + index;
+            for (int j = 0; j < length; ++j)
+                to[j] += window[k + j] * frame[k + j];
+        });
     }
 
     // What a stretch of output times plays, by the current slot's position in its grab.
@@ -216,8 +246,10 @@ namespace
             const double* __restrict rows = current >= 0 ? unit.accumulator.getReadPointer (current * unit.numChannels + c)
                                                          : nullptr;
 
-            for (int j = 0; j < m; ++j)
-                ring[(unit.counter + j) & inputMask] = x[j];
+            forRingRuns (unit.counter, 0, m, inputMask, [&] (int index, int k, int length)
+            {
+                std::memcpy (ring + index, x + k, sizeof (double) * (size_t) length);
+            });
 
             auto write = [&] (int j, double y) { out[(unit.outputIndex + j) & outputMask] = x[j] = y; };
             auto delayed = [&] (int j) { return ring[(t0 + j) & inputMask]; };
@@ -260,9 +292,11 @@ namespace
         if (current >= 0)
             for (int c = 0; c < unit.numChannels; ++c)
             {
-                double* __restrict rows = unit.accumulator.getWritePointer (current * unit.numChannels + c);
-                for (int j = 0; j < m; ++j)
-                    rows[(t0 + j) & inputMask] = 0.0;
+                double* rows = unit.accumulator.getWritePointer (current * unit.numChannels + c);
+                forRingRuns (t0, 0, m, inputMask, [&] (int index, int, int length)
+                {
+                    std::fill (rows + index, rows + index + length, 0.0);
+                });
             }
 
         unit.counter += m;
@@ -583,7 +617,6 @@ void analyseSlot (HoldUnit& unit, int slot)
     const int n = unit.windowSize;
     const int h = unit.hop;
     const int64_t s0 = unit.grabStart[slot] + unit.grabLength[slot] - n;
-    const double* window = unit.window.begin();
     double* reA = unit.workReA.getRawDataPointer();
     double* imA = unit.workImA.getRawDataPointer();
     double* reB = unit.workReB.getRawDataPointer();
@@ -594,11 +627,8 @@ void analyseSlot (HoldUnit& unit, int slot)
         const double* ring = unit.inputRing.getReadPointer (c);
 
         // Frame A in the real part and frame B in the imaginary part: one complex transform.
-        for (int k = 0; k < n; ++k)
-        {
-            reA[k] = ring[(s0 - h + k) & unit.inputMask] * window[k];
-            imA[k] = ring[(s0 + k) & unit.inputMask] * window[k];
-        }
+        windowedFrame (unit, ring, s0 - h, reA);
+        windowedFrame (unit, ring, s0, imA);
 
         forwardRealFftPair (unit.fft, reA, imA, reB, imB);
 
@@ -649,10 +679,7 @@ void synthesiseHop (HoldUnit& unit, int slot, int64_t t)
         // transform (the same values to rounding).
         for (int c = 0; c < unit.numChannels; ++c)
         {
-            const double* ring = unit.inputRing.getReadPointer (c);
-            const double* window = unit.window.begin();
-            for (int k = 0; k < unit.windowSize; ++k)
-                reA[k] = ring[(start + k) & unit.inputMask] * window[k];
+            windowedFrame (unit, unit.inputRing.getReadPointer (c), start, reA);
             addFrame (unit, base + c, start, t, reA);
         }
 
