@@ -91,6 +91,11 @@ namespace
     inline Lanes load (const double* p) noexcept   { Lanes v; std::memcpy (&v, p, sizeof v); return v; }
     inline void store (double* p, Lanes v) noexcept { std::memcpy (p, &v, sizeof v); }
 
+    // p[1], p[0] and the other way round.
+    inline Lanes swapLanes (Lanes v) noexcept { return (Lanes) _mm_shuffle_pd ((__m128d) v, (__m128d) v, 1); }
+    inline Lanes loadReversed (const double* p) noexcept { return swapLanes (load (p)); }
+    inline void storeReversed (double* p, Lanes v) noexcept { store (p, swapLanes (v)); }
+
     template <typename T> inline T broadcast (double v) noexcept;
     template <> inline double broadcast<double> (double v) noexcept { return v; }
     template <> inline Lanes broadcast<Lanes> (double v) noexcept { return lanes::splat (v); }
@@ -292,8 +297,9 @@ void forwardRealFftPair (const HoldFftTables& tables, double* re, double* im, do
     const int n = tables.size;
     fftInPlace (tables, re, im, false);
 
-    // Bins above N/2 are only read, so the split can run in place.
-    for (int k = 0; k <= n / 2; ++k)
+    // Bins above N/2 are only read, so the split can run in place; bins 1 .. N/2 - 2 two at a
+    // time, their mirrors read backwards.
+    auto split = [&] (int k)
     {
         const int mirror = (n - k) & (n - 1);
         const double zr = re[k], zi = im[k], mr = re[mirror], mi = im[mirror];
@@ -301,7 +307,22 @@ void forwardRealFftPair (const HoldFftTables& tables, double* re, double* im, do
         im[k] = 0.5 * (zi - mi);
         otherRe[k] = 0.5 * (zi + mi);
         otherIm[k] = 0.5 * (mr - zr);
+    };
+
+    split (0);
+    const Lanes half = lanes::splat (0.5);
+    int k = 1;
+    for (; k + 1 < n / 2; k += 2)
+    {
+        const Lanes zr = load (re + k), zi = load (im + k);
+        const Lanes mr = loadReversed (re + n - k - 1), mi = loadReversed (im + n - k - 1);
+        store (re + k, half * (zr + mr));
+        store (im + k, half * (zi - mi));
+        store (otherRe + k, half * (zi + mi));
+        store (otherIm + k, half * (mr - zr));
     }
+    for (; k <= n / 2; ++k)
+        split (k);
 }
 
 // Z[k] = X[k] + j Y[k] over the full circle from the two Hermitian halves; the inverse of Z
@@ -314,7 +335,17 @@ void inverseRealFftPair (const HoldFftTables& tables, double* re, double* im, co
     im[0] = otherRe[0];
     im[n / 2] = otherRe[n / 2];
 
-    for (int k = 1; k < n / 2; ++k)
+    // Bins 1 .. N/2 - 2 two at a time, their mirrors written backwards.
+    int k = 1;
+    for (; k + 1 < n / 2; k += 2)
+    {
+        const Lanes xr = load (re + k), xi = load (im + k), yr = load (otherRe + k), yi = load (otherIm + k);
+        store (re + k, xr - yi);
+        store (im + k, xi + yr);
+        storeReversed (re + n - k - 1, xr + yi);
+        storeReversed (im + n - k - 1, yr - xi);
+    }
+    for (; k < n / 2; ++k)
     {
         const double xr = re[k], xi = im[k], yr = otherRe[k], yi = otherIm[k];
         re[k] = xr - yi;

@@ -4,14 +4,16 @@
 // Each case runs three times and keeps its best figures, which filters out preemption on a
 // shared machine. Then the kernels alone at each N: one grab analysis (both channels), one
 // resynthesis hop after the first and one forward transform, as medians of many runs.
-// "bench_hold --once" runs only one analysis and two hops at N = 8192, for instruction counts
-// (valgrind --tool=callgrind --toggle-collect=analyseSlot* --toggle-collect=synthesiseHop*).
+// "bench_hold --once [hops]" runs only one analysis and that many hops (2 unless given) at
+// N = 8192, for instruction counts under valgrind --tool=callgrind; the difference between
+// 3 and 2 hops is one hop after the first.
 
 #include "engine/HoldUnit.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -189,10 +191,11 @@ int main (int argc, char** argv)
     {
         HoldUnit unit;
         prepareKernels (unit, 192000.0);
+        const int hops = argc > 2 ? std::atoi (argv[2]) : 2;
         analyseSlot (unit, 0);
-        synthesiseHop (unit, 0, unit.synthTime[0]);
-        synthesiseHop (unit, 0, unit.synthTime[0]);
-        std::printf ("one analysis and two hops at N=%d\n", unit.windowSize);
+        for (int h = 0; h < hops; ++h)
+            synthesiseHop (unit, 0, unit.synthTime[0]);
+        std::printf ("one analysis and %d hops at N=%d\n", hops, unit.windowSize);
         return 0;
     }
 
