@@ -7,17 +7,15 @@
 
 namespace
 {
-    // The first stage leaves a multiple of three stages: radix 2, 4 or 8 with twiddles 1 when
-    // log2 N mod 3 is 1, 2 or 0. Returns the eighth length of the first twiddled radix-8 stage.
-    int firstRadix8Eighth (int size)
+    // Quarter length of the first vectorised radix-4 stage: after one radix-2 stage when
+    // log2 N is odd, after the scalar radix-4 stage of quarter length 1 when it is even.
+    int firstRadix4Quarter (int size)
     {
         int bits = 0;
         while ((1 << bits) < size)
             ++bits;
-        return bits % 3 == 1 ? 2 : (bits % 3 == 2 ? 4 : 8);
+        return (bits & 1) != 0 ? 2 : 4;
     }
-
-    constexpr int reversedBlock[8] = { 0, 4, 2, 6, 1, 5, 3, 7 }; // j reversed over 3 bits
 }
 
 void prepareFftTables (HoldFftTables& tables, int size)
@@ -36,25 +34,24 @@ void prepareFftTables (HoldFftTables& tables, int size)
         tables.sinTable.set (i, std::sin (angle));
     }
 
-    // Block j of a radix-8 group holds the sub-transform p = j reversed and is turned by
-    // w^(p k) with w = exp (-j 2 pi / (8e)): table index i = p k N / (8e) < 7N/8; from N/2 on
-    // cos and sin change sign.
-    tables.radix8Twiddles.clearQuick();
-    for (int eighth = firstRadix8Eighth (size); 8 * eighth <= size; eighth <<= 3)
+    // Radix-4 stages: quarter length 2, 8, 32 ... when log2 N is odd (after the radix-2
+    // stage), 4, 16, 64 ... when it is even (after the first radix-4 stage of quarter length 1).
+    // Table index i = p k N / (4q) < 3N/4; from N/2 on cos and sin change sign.
+    tables.radix4Twiddles.clearQuick();
+    for (int quarter = firstRadix4Quarter (size); 4 * quarter <= size; quarter <<= 2)
     {
-        const int step = size / (8 * eighth);
-        for (int j = 1; j < 8; ++j)
+        const int step = size / (4 * quarter);
+        for (int p = 1; p <= 3; ++p)
         {
-            const int p = reversedBlock[j];
-            for (int k = 0; k < eighth; ++k)
+            for (int k = 0; k < quarter; ++k)
             {
                 const int i = p * k * step;
-                tables.radix8Twiddles.add (i < size / 2 ? tables.cosTable[i] : -tables.cosTable[i - size / 2]);
+                tables.radix4Twiddles.add (i < size / 2 ? tables.cosTable[i] : -tables.cosTable[i - size / 2]);
             }
-            for (int k = 0; k < eighth; ++k)
+            for (int k = 0; k < quarter; ++k)
             {
                 const int i = p * k * step;
-                tables.radix8Twiddles.add (i < size / 2 ? tables.sinTable[i] : -tables.sinTable[i - size / 2]);
+                tables.radix4Twiddles.add (i < size / 2 ? tables.sinTable[i] : -tables.sinTable[i - size / 2]);
             }
         }
     }
@@ -96,137 +93,83 @@ namespace
     inline Lanes loadReversed (const double* p) noexcept { return swapLanes (load (p)); }
     inline void storeReversed (double* p, Lanes v) noexcept { store (p, swapLanes (v)); }
 
-    template <typename T> inline T broadcast (double v) noexcept;
-    template <> inline double broadcast<double> (double v) noexcept { return v; }
-    template <> inline Lanes broadcast<Lanes> (double v) noexcept { return lanes::splat (v); }
-
-    // (a, b) becomes (a + b, a - b).
-    template <typename T>
-    inline void butterfly (T& ar, T& ai, T& br, T& bi) noexcept
-    {
-        const T sr = ar + br, si = ai + bi;
-        br = ar - br;
-        bi = ai - bi;
-        ar = sr;
-        ai = si;
-    }
-
-    // Times -j (forward) or +j (inverse).
-    template <bool Inverse, typename T>
-    inline void quarterTurn (T& r, T& i) noexcept
-    {
-        const T t = r;
-        r = Inverse ? -i : i;
-        i = Inverse ? t : -t;
-    }
-
-    // Times (1 - j) / sqrt 2 (forward) or (1 + j) / sqrt 2 (inverse).
-    template <bool Inverse, typename T>
-    inline void eighthTurn (T& r, T& i) noexcept
-    {
-        const T c = broadcast<T> (0.70710678118654752440);
-        const T t = r;
-        r = Inverse ? c * (t - i) : c * (t + i);
-        i = Inverse ? c * (i + t) : c * (i - t);
-    }
-
-    // 8-point decimation-in-time butterflies (three radix-2 stages with twiddles 1, -j and
-    // the eighth turns) over values in bit-reversed order; the results in natural order.
-    template <bool Inverse, typename T>
-    inline void butterflies8 (T (&r)[8], T (&i)[8]) noexcept
-    {
-        butterfly (r[0], i[0], r[1], i[1]);
-        butterfly (r[2], i[2], r[3], i[3]);
-        butterfly (r[4], i[4], r[5], i[5]);
-        butterfly (r[6], i[6], r[7], i[7]);
-
-        quarterTurn<Inverse> (r[3], i[3]);
-        quarterTurn<Inverse> (r[7], i[7]);
-        butterfly (r[0], i[0], r[2], i[2]);
-        butterfly (r[1], i[1], r[3], i[3]);
-        butterfly (r[4], i[4], r[6], i[6]);
-        butterfly (r[5], i[5], r[7], i[7]);
-
-        eighthTurn<Inverse> (r[5], i[5]);
-        quarterTurn<Inverse> (r[6], i[6]);
-        eighthTurn<Inverse> (r[7], i[7]);
-        quarterTurn<Inverse> (r[7], i[7]);
-        butterfly (r[0], i[0], r[4], i[4]);
-        butterfly (r[1], i[1], r[5], i[5]);
-        butterfly (r[2], i[2], r[6], i[6]);
-        butterfly (r[3], i[3], r[7], i[7]);
-    }
-
-    // One radix-8 stage of eighth length e >= 2, on k and k + 1 at once: block j times its
-    // twiddle (cos - j sin forward, cos + j sin inverse), then the 8-point butterflies.
+    // Radix-4 butterflies of one stage of quarter length q on k and k + 1 at once (DIT, inputs in
+    // bit-reversed block order): with t1 = w^2k b1, t2 = w^k b2, t3 = w^3k b3 and w = cos - j sin
+    // (forward) or cos + j sin (inverse), A = b0 + t1, B = b0 - t1, C = t2 + t3, D = t2 - t3 give
+    // X0 = A + C, X2 = A - C, X1 = B -+ jD, X3 = B +- jD.
     template <bool Inverse>
-    void radix8Stage (double* __restrict re, double* __restrict im, int n, int e, const double* __restrict w) noexcept
+    inline void twiddled (Lanes xr, Lanes xi, Lanes c, Lanes s, Lanes& outRe, Lanes& outIm) noexcept
     {
-        for (int start = 0; start < n; start += 8 * e)
+        outRe = Inverse ? xr * c - xi * s : xr * c + xi * s;
+        outIm = Inverse ? xr * s + xi * c : xi * c - xr * s;
+    }
+
+    template <bool Inverse>
+    void radix4Stage (double* __restrict re, double* __restrict im, int n, int q, const double* __restrict w) noexcept
+    {
+        const double* c1 = w;
+        const double* s1 = w + q;
+        const double* c2 = w + 2 * q;
+        const double* s2 = w + 3 * q;
+        const double* c3 = w + 4 * q;
+        const double* s3 = w + 5 * q;
+
+        for (int start = 0; start < n; start += 4 * q)
         {
             double* r0 = re + start;
             double* i0 = im + start;
+            double* r1 = r0 + q;
+            double* i1 = i0 + q;
+            double* r2 = r1 + q;
+            double* i2 = i1 + q;
+            double* r3 = r2 + q;
+            double* i3 = i2 + q;
 
-            for (int k = 0; k < e; k += 2)
+            for (int k = 0; k < q; k += 2)
             {
-                Lanes r[8], i[8];
-                r[0] = load (r0 + k);
-                i[0] = load (i0 + k);
+                Lanes t1r, t1i, t2r, t2i, t3r, t3i;
+                twiddled<Inverse> (load (r1 + k), load (i1 + k), load (c2 + k), load (s2 + k), t1r, t1i);
+                twiddled<Inverse> (load (r2 + k), load (i2 + k), load (c1 + k), load (s1 + k), t2r, t2i);
+                twiddled<Inverse> (load (r3 + k), load (i3 + k), load (c3 + k), load (s3 + k), t3r, t3i);
 
-                for (int j = 1; j < 8; ++j)
-                {
-                    const Lanes xr = load (r0 + j * e + k), xi = load (i0 + j * e + k);
-                    const Lanes c = load (w + (2 * j - 2) * e + k), s = load (w + (2 * j - 1) * e + k);
-                    r[j] = Inverse ? xr * c - xi * s : xr * c + xi * s;
-                    i[j] = Inverse ? xr * s + xi * c : xi * c - xr * s;
-                }
+                const Lanes b0r = load (r0 + k), b0i = load (i0 + k);
+                const Lanes ar = b0r + t1r, ai = b0i + t1i;
+                const Lanes br = b0r - t1r, bi = b0i - t1i;
+                const Lanes cr = t2r + t3r, ci = t2i + t3i;
+                const Lanes dr = t2r - t3r, di = t2i - t3i;
 
-                butterflies8<Inverse> (r, i);
-
-                for (int j = 0; j < 8; ++j)
-                {
-                    store (r0 + j * e + k, r[j]);
-                    store (i0 + j * e + k, i[j]);
-                }
+                store (r0 + k, ar + cr);
+                store (i0 + k, ai + ci);
+                store (r2 + k, ar - cr);
+                store (i2 + k, ai - ci);
+                store (r1 + k, Inverse ? br - di : br + di);
+                store (i1 + k, Inverse ? bi + dr : bi - dr);
+                store (r3 + k, Inverse ? br + di : br - di);
+                store (i3 + k, Inverse ? bi - dr : bi + dr);
             }
         }
     }
 
-    // The first stage of radix 2, 4 or 8 (all twiddles 1) with the inverse's scale.
-    template <bool Inverse, int Radix>
-    void firstStage (double* __restrict re, double* __restrict im, int n, double scale) noexcept
+    // The first radix-4 stage (quarter length 1, all twiddles 1) with the inverse's scale.
+    template <bool Inverse>
+    void firstRadix4Stage (double* __restrict re, double* __restrict im, int n, double scale) noexcept
     {
-        for (int a = 0; a < n; a += Radix)
+        for (int a = 0; a < n; a += 4)
         {
-            double r[8] = {}, i[8] = {};
-            for (int j = 0; j < Radix; ++j)
-            {
-                r[j] = re[a + j] * scale;
-                i[j] = im[a + j] * scale;
-            }
-
-            if (Radix == 2)
-            {
-                butterfly (r[0], i[0], r[1], i[1]);
-            }
-            else if (Radix == 4)
-            {
-                butterfly (r[0], i[0], r[1], i[1]);
-                butterfly (r[2], i[2], r[3], i[3]);
-                quarterTurn<Inverse> (r[3], i[3]);
-                butterfly (r[0], i[0], r[2], i[2]);
-                butterfly (r[1], i[1], r[3], i[3]);
-            }
-            else
-            {
-                butterflies8<Inverse> (r, i);
-            }
-
-            for (int j = 0; j < Radix; ++j)
-            {
-                re[a + j] = r[j];
-                im[a + j] = i[j];
-            }
+            const double b0r = re[a] * scale, b0i = im[a] * scale;
+            const double b1r = re[a + 1] * scale, b1i = im[a + 1] * scale;
+            const double b2r = re[a + 2] * scale, b2i = im[a + 2] * scale;
+            const double b3r = re[a + 3] * scale, b3i = im[a + 3] * scale;
+            const double ar = b0r + b1r, ai = b0i + b1i, br = b0r - b1r, bi = b0i - b1i;
+            const double cr = b2r + b3r, ci = b2i + b3i, dr = b2r - b3r, di = b2i - b3i;
+            re[a] = ar + cr;
+            im[a] = ai + ci;
+            re[a + 2] = ar - cr;
+            im[a + 2] = ai - ci;
+            re[a + 1] = Inverse ? br - di : br + di;
+            im[a + 1] = Inverse ? bi + dr : bi - dr;
+            re[a + 3] = Inverse ? br + di : br - di;
+            im[a + 3] = Inverse ? bi - dr : bi + dr;
         }
     }
 
@@ -247,20 +190,30 @@ namespace
         // The inverse's 1/N scale is a power of two, so applying it in the first stage instead
         // of after the last gives the same values.
         const double scale = Inverse ? 1.0 / (double) n : 1.0;
-        int eighth = firstRadix8Eighth (n);
+        int quarter = firstRadix4Quarter (n);
 
-        if (eighth == 2)
-            firstStage<Inverse, 2> (re, im, n, scale);
-        else if (eighth == 4)
-            firstStage<Inverse, 4> (re, im, n, scale);
-        else if (n >= 8)
-            firstStage<Inverse, 8> (re, im, n, scale);
-
-        const double* w = tables.radix8Twiddles.begin();
-        for (; 8 * eighth <= n; eighth <<= 3)
+        if (quarter == 2)
         {
-            radix8Stage<Inverse> (re, im, n, eighth, w);
-            w += 14 * eighth;
+            for (int a = 0; a < n; a += 2)
+            {
+                const double xr = re[a] * scale, xi = im[a] * scale;
+                const double tr = re[a + 1] * scale, ti = im[a + 1] * scale;
+                re[a + 1] = xr - tr;
+                im[a + 1] = xi - ti;
+                re[a] = xr + tr;
+                im[a] = xi + ti;
+            }
+        }
+        else if (n >= 4)
+        {
+            firstRadix4Stage<Inverse> (re, im, n, scale);
+        }
+
+        const double* w = tables.radix4Twiddles.begin();
+        for (; 4 * quarter <= n; quarter <<= 2)
+        {
+            radix4Stage<Inverse> (re, im, n, quarter, w);
+            w += 6 * quarter;
         }
     }
 }
