@@ -12,15 +12,17 @@ struct HoldFftTables
     juce::Array<int> bitReverse;     // i reversed over log2 (N) bits, i < N
     juce::Array<int> swapPairs;      // (i, reversed i) for each i < reversed i, flattened
 
-    // The same twiddles stage by stage, so that each butterfly stage reads them in order:
-    // for half length h, entry h - 1 + k is the table entry k N / (2h), k < h.
-    juce::Array<double> stageCos, stageSin;
+    // Twiddles of the radix-4 stages, stage by stage in the order the transform runs them: for
+    // a stage of quarter length q, six runs of q values, cos and sin of 2 pi p k / (4q) for
+    // p = 1, 2, 3 (k < q), taken from the tables above by their symmetry.
+    juce::Array<double> radix4Twiddles;
 };
 
 // Fills the tables for size N (a power of two, at least 2). Set-up thread; allocates.
 void prepareFftTables (HoldFftTables& tables, int size);
 
-// Iterative radix-2 transform of N complex values in place. The inverse multiplies by
+// Iterative transform of N complex values in place: bit reversal, a radix-2 stage when log2 N
+// is odd, then radix-4 stages (three twiddle products per four values). The inverse multiplies by
 // cos + j sin and scales both arrays by 1/N. Audio thread: no allocation.
 void fftInPlace (const HoldFftTables& tables, double* re, double* im, bool inverse);
 

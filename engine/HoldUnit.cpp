@@ -3,6 +3,7 @@
 #include "engine/StereoLanes.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -72,16 +73,46 @@ namespace
         }
     }
 
+    // Ring positions (start + k) & mask for from <= k < to, as at most two contiguous runs:
+    // run (ring index, k, length) for each.
+    template <typename Run>
+    void forRingRuns (int64_t start, int from, int to, int mask, Run&& run)
+    {
+        for (int k = from; k < to;)
+        {
+            const int index = (int) ((start + k) & mask);
+            const int length = juce::jmin (to - k, mask + 1 - index);
+            run (index, k, length);
+            k += length;
+        }
+    }
+
+    // frame[k] = ring[(start + k) & mask] x window[k], k < N.
+    void windowedFrame (const HoldUnit& unit, const double* ring, int64_t start, double* __restrict frame)
+    {
+        const double* __restrict window = unit.window.begin();
+        forRingRuns (start, 0, unit.windowSize, unit.inputMask, [&] (int index, int k, int length)
+        {
+            const double* __restrict from = ring + index;
+            for (int j = 0; j < length; ++j)
+                frame[k + j] = from[j] * window[k + j];
+        });
+    }
+
     // Windowed frame into the slot's ring at synthTime, from output time t on.
-    void addFrame (HoldUnit& unit, int row, int64_t start, int64_t t, const double* frame)
+    void addFrame (HoldUnit& unit, int row, int64_t start, int64_t t, const double* __restrict frame)
     {
         const int n = unit.windowSize;
-        const double* window = unit.window.begin();
+        const double* __restrict window = unit.window.begin();
         double* ring = unit.accumulator.getWritePointer (row);
         const int firstK = (int) juce::jlimit<int64_t> (0, n, t - start);
 
-        for (int k = firstK; k < n; ++k)
-            ring[(start + k) & unit.inputMask] += window[k] * frame[k];
+        forRingRuns (start, firstK, n, unit.inputMask, [&] (int index, int k, int length)
+        {
+            double* __restrict to = ring + index;
+            for (int j = 0; j < length; ++j)
+                to[j] += window[k + j] * frame[k + j];
+        });
     }
 
     // What a stretch of output times plays, by the current slot's position in its grab.
@@ -215,8 +246,10 @@ namespace
             const double* __restrict rows = current >= 0 ? unit.accumulator.getReadPointer (current * unit.numChannels + c)
                                                          : nullptr;
 
-            for (int j = 0; j < m; ++j)
-                ring[(unit.counter + j) & inputMask] = x[j];
+            forRingRuns (unit.counter, 0, m, inputMask, [&] (int index, int k, int length)
+            {
+                std::memcpy (ring + index, x + k, sizeof (double) * (size_t) length);
+            });
 
             auto write = [&] (int j, double y) { out[(unit.outputIndex + j) & outputMask] = x[j] = y; };
             auto delayed = [&] (int j) { return ring[(t0 + j) & inputMask]; };
@@ -259,9 +292,11 @@ namespace
         if (current >= 0)
             for (int c = 0; c < unit.numChannels; ++c)
             {
-                double* __restrict rows = unit.accumulator.getWritePointer (current * unit.numChannels + c);
-                for (int j = 0; j < m; ++j)
-                    rows[(t0 + j) & inputMask] = 0.0;
+                double* rows = unit.accumulator.getWritePointer (current * unit.numChannels + c);
+                forRingRuns (t0, 0, m, inputMask, [&] (int index, int, int length)
+                {
+                    std::fill (rows + index, rows + index + length, 0.0);
+                });
             }
 
         unit.counter += m;
@@ -448,6 +483,132 @@ void startSlot (HoldUnit& unit, double time, int64_t length)
         unit.accumulator.clear (z * unit.numChannels + c, 0, unit.accumulator.getNumSamples());
 }
 
+namespace
+{
+    // One channel's two analysed frames and what the analysis makes of them, bins 0 .. N/2.
+    struct BinSpectra
+    {
+        const double* reA;
+        const double* imA;
+        const double* reB;
+        const double* imB;
+        double* mag;
+        double* freq;
+        double* zr;
+        double* zi;
+        double* rr;
+        double* ri;
+    };
+
+    // One bin: magnitude of B, true frequency from the phase advance A to B over the hop, the
+    // turn per hop and the starting phasor.
+    void analyseBin (const BinSpectra& s, int k, int n, int h)
+    {
+        // N and H are powers of two: their reciprocals are exact, and so are the products.
+        const double inverseN = 1.0 / (double) n;
+        const double inverseH = 1.0 / (double) h;
+        const double reA = s.reA[k], imA = s.imA[k], reB = s.reB[k], imB = s.imB[k];
+
+        // The phase advance over the hop is the angle of B times conj (A): one arc tangent.
+        const double omega = twoPi * (double) k * inverseN;
+        const double crossRe = reB * reA + imB * imA;
+        const double crossIm = imB * reA - reB * imA;
+        const bool crossKnown = crossRe != 0.0 || crossIm != 0.0;
+        // Where A is zero the cross product says nothing: the two angles as they stand.
+        const double advance = crossKnown ? std::atan2 (crossIm, crossRe)
+                                          : std::atan2 (imB, reB) - std::atan2 (imA, reA);
+        double d = advance - (double) h * omega;
+        d -= twoPi * lanes::floorExact ((d + pi) / twoPi);
+        s.freq[k] = d * inverseH + omega;
+        s.mag[k] = std::sqrt (reB * reB + imB * imB); // bins stay far from overflow
+
+        // The turn per hop, exp (j H frequency), is exp (j advance): the cross product brought
+        // to unit length, without a sine or cosine (unless its square leaves the safe range).
+        const double crossSquared = crossRe * crossRe + crossIm * crossIm;
+        if (crossSquared > 1.0e-290 && crossSquared < 1.0e290)
+        {
+            const double inverseCross = 1.0 / std::sqrt (crossSquared);
+            s.rr[k] = crossRe * inverseCross;
+            s.ri[k] = crossIm * inverseCross;
+        }
+        else
+        {
+            ::sincos ((double) h * s.freq[k], s.ri + k, s.rr + k);
+        }
+        const double inverse = s.mag[k] > 0.0 ? 1.0 / s.mag[k] : 0.0;
+        s.zr[k] = s.mag[k] > 0.0 ? s.reB[k] * inverse : 1.0;
+        s.zi[k] = imB * inverse;
+    }
+
+    using lanes::Lanes;
+    using lanes::splat;
+
+    inline Lanes loadLanes (const double* p) noexcept   { Lanes v; std::memcpy (&v, p, sizeof v); return v; }
+    inline void storeLanes (double* p, Lanes v) noexcept { std::memcpy (p, &v, sizeof v); }
+
+    // atan2 (y, x) on both lanes for finite arguments, not both zero, within a few units in the
+    // last place. t = smaller / larger magnitude lies in [0, 1]; above tan (pi/12) it moves to
+    // u = (t sqrt 3 - 1) / (t + sqrt 3), with atan t = pi/6 + atan u and |u| <= tan (pi/12),
+    // where the series u - u^3/3 + u^5/5 - ... to u^29 leaves less than 1e-19 of u. Then the
+    // octant, the quadrant and the sign of y.
+    inline Lanes arcTangent (Lanes y, Lanes x) noexcept
+    {
+        constexpr double sqrt3 = 1.7320508075688772;
+        constexpr double tanPiOver12 = 0.2679491924311227;
+
+        const Lanes ax = lanes::abs (x), ay = lanes::abs (y);
+        const auto swapped = ay > ax;
+        const Lanes t = lanes::select (swapped, ax, ay) / lanes::select (swapped, ay, ax);
+        const auto shifted = t > splat (tanPiOver12);
+        const Lanes u = lanes::select (shifted, (t * splat (sqrt3) - splat (1.0)) / (t + splat (sqrt3)), t);
+
+        // u + u z (-1/3 + z/5 - z^2/7 ...), z = u^2: the sum's rounding stays below u's last place.
+        const Lanes z = u * u;
+        Lanes series = splat (-1.0 / 29.0);
+        for (int k = 13; k >= 1; --k)
+            series = series * z + splat ((k % 2 == 0 ? 1.0 : -1.0) / (double) (2 * k + 1));
+        Lanes r = u + (u * z) * series;
+
+        r = lanes::select (shifted, splat (pi / 6.0) + r, r);
+        r = lanes::select (swapped, splat (pi / 2.0) - r, r);
+        r = lanes::select (x < splat (0.0), splat (pi) - r, r);
+        return lanes::bitsAsLanes (lanes::lanesAsBits (r) ^ (lanes::lanesAsBits (y) & lanes::Mask { lanes::signBit, lanes::signBit }));
+    }
+
+    // Bins k and k + 1 as analyseBin takes them, when both cross products lie in the safe range
+    // (the other cases go bin by bin). The arc tangent is the fast one: the frequency may differ
+    // from the library's in the last places, everything the resynthesis reads is the same.
+    bool analyseBinPair (const BinSpectra& s, int k, int n, int h)
+    {
+        const Lanes reA = loadLanes (s.reA + k), imA = loadLanes (s.imA + k);
+        const Lanes reB = loadLanes (s.reB + k), imB = loadLanes (s.imB + k);
+        const Lanes crossRe = reB * reA + imB * imA;
+        const Lanes crossIm = imB * reA - reB * imA;
+        const Lanes crossSquared = crossRe * crossRe + crossIm * crossIm;
+        if (! lanes::all ((crossSquared > splat (1.0e-290)) & (crossSquared < splat (1.0e290))))
+            return false;
+
+        const double inverseN = 1.0 / (double) n;
+        const double inverseH = 1.0 / (double) h;
+        const Lanes omega = splat (twoPi) * lanes::make ((double) k, (double) (k + 1)) * splat (inverseN);
+        Lanes d = arcTangent (crossIm, crossRe) - splat ((double) h) * omega;
+        d -= splat (twoPi) * lanes::floorExact ((d + splat (pi)) / splat (twoPi));
+        storeLanes (s.freq + k, d * splat (inverseH) + omega);
+
+        const Lanes mag = lanes::sqrt (reB * reB + imB * imB);
+        storeLanes (s.mag + k, mag);
+        const Lanes inverseCross = splat (1.0) / lanes::sqrt (crossSquared);
+        storeLanes (s.rr + k, crossRe * inverseCross);
+        storeLanes (s.ri + k, crossIm * inverseCross);
+
+        const auto positive = mag > splat (0.0);
+        const Lanes inverse = lanes::select (positive, splat (1.0) / mag, splat (0.0));
+        storeLanes (s.zr + k, lanes::select (positive, reB * inverse, splat (1.0)));
+        storeLanes (s.zi + k, imB * inverse);
+        return true;
+    }
+}
+
 // Phase-vocoder analysis: two Hann frames one hop apart give each bin's magnitude (from the
 // later frame) and its true frequency from the phase advance over the hop. audio thread
 void analyseSlot (HoldUnit& unit, int slot)
@@ -455,7 +616,6 @@ void analyseSlot (HoldUnit& unit, int slot)
     const int n = unit.windowSize;
     const int h = unit.hop;
     const int64_t s0 = unit.grabStart[slot] + unit.grabLength[slot] - n;
-    const double* window = unit.window.begin();
     double* reA = unit.workReA.getRawDataPointer();
     double* imA = unit.workImA.getRawDataPointer();
     double* reB = unit.workReB.getRawDataPointer();
@@ -466,11 +626,8 @@ void analyseSlot (HoldUnit& unit, int slot)
         const double* ring = unit.inputRing.getReadPointer (c);
 
         // Frame A in the real part and frame B in the imaginary part: one complex transform.
-        for (int k = 0; k < n; ++k)
-        {
-            reA[k] = ring[(s0 - h + k) & unit.inputMask] * window[k];
-            imA[k] = ring[(s0 + k) & unit.inputMask] * window[k];
-        }
+        windowedFrame (unit, ring, s0 - h, reA);
+        windowedFrame (unit, ring, s0, imA);
 
         forwardRealFftPair (unit.fft, reA, imA, reB, imB);
 
@@ -482,42 +639,19 @@ void analyseSlot (HoldUnit& unit, int slot)
         double* rr = unit.rotationRe.getWritePointer (row);
         double* ri = unit.rotationIm.getWritePointer (row);
 
-        // N and H are powers of two: their reciprocals are exact, and so are the products.
-        const double inverseN = 1.0 / (double) n;
-        const double inverseH = 1.0 / (double) h;
+        const BinSpectra bins { reA, imA, reB, imB, mag, freq, zr, zi, rr, ri };
+        const int last = n / 2;
+        int k = 0;
 
-        for (int k = 0; k <= n / 2; ++k)
-        {
-            // The phase advance over the hop is the angle of B times conj (A): one arc tangent.
-            const double omega = twoPi * (double) k * inverseN;
-            const double crossRe = reB[k] * reA[k] + imB[k] * imA[k];
-            const double crossIm = imB[k] * reA[k] - reB[k] * imA[k];
-            const bool crossKnown = crossRe != 0.0 || crossIm != 0.0;
-            // Where A is zero the cross product says nothing: the two angles as they stand.
-            const double advance = crossKnown ? std::atan2 (crossIm, crossRe)
-                                              : std::atan2 (imB[k], reB[k]) - std::atan2 (imA[k], reA[k]);
-            double d = advance - (double) h * omega;
-            d -= twoPi * lanes::floorExact ((d + pi) / twoPi);
-            freq[k] = d * inverseH + omega;
-            mag[k] = std::sqrt (reB[k] * reB[k] + imB[k] * imB[k]); // bins stay far from overflow
+        for (; k + 1 < last; k += 2)
+            if (! analyseBinPair (bins, k, n, h))
+            {
+                analyseBin (bins, k, n, h);
+                analyseBin (bins, k + 1, n, h);
+            }
 
-            // The turn per hop, exp (j H frequency), is exp (j advance): the cross product brought
-            // to unit length, without a sine or cosine (unless its square leaves the safe range).
-            const double crossSquared = crossRe * crossRe + crossIm * crossIm;
-            if (crossSquared > 1.0e-290 && crossSquared < 1.0e290)
-            {
-                const double inverseCross = 1.0 / std::sqrt (crossSquared);
-                rr[k] = crossRe * inverseCross;
-                ri[k] = crossIm * inverseCross;
-            }
-            else
-            {
-                ::sincos ((double) h * freq[k], ri + k, rr + k);
-            }
-            const double inverse = mag[k] > 0.0 ? 1.0 / mag[k] : 0.0;
-            zr[k] = mag[k] > 0.0 ? reB[k] * inverse : 1.0;
-            zi[k] = imB[k] * inverse;
-        }
+        for (; k <= last; ++k)
+            analyseBin (bins, k, n, h);
     }
 
     unit.slotAnalysed[slot] = true;
@@ -544,10 +678,7 @@ void synthesiseHop (HoldUnit& unit, int slot, int64_t t)
         // transform (the same values to rounding).
         for (int c = 0; c < unit.numChannels; ++c)
         {
-            const double* ring = unit.inputRing.getReadPointer (c);
-            const double* window = unit.window.begin();
-            for (int k = 0; k < unit.windowSize; ++k)
-                reA[k] = ring[(start + k) & unit.inputMask] * window[k];
+            windowedFrame (unit, unit.inputRing.getReadPointer (c), start, reA);
             addFrame (unit, base + c, start, t, reA);
         }
 

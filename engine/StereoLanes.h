@@ -69,4 +69,21 @@ namespace lanes
         const double nearest = std::copysign ((a + big) - big, v);
         return nearest > v ? nearest - 1.0 : nearest;
     }
+
+    // std::floor on both lanes, the same steps as floorExact.
+    inline Lanes floorExact (Lanes v) noexcept
+    {
+        constexpr double big = 4503599627370496.0; // 2^52
+        const Lanes a = abs (v);
+        const Lanes signs = bitsAsLanes (lanesAsBits (v) & Mask { signBit, signBit });
+        const Lanes nearest = bitsAsLanes (lanesAsBits ((a + splat (big)) - splat (big)) | lanesAsBits (signs));
+        const Lanes down = select (nearest > v, nearest - splat (1.0), nearest);
+        return select (a < splat (big), down, v);
+    }
+
+    // std::sqrt on both lanes (correctly rounded, as the scalar instruction).
+    inline Lanes sqrt (Lanes v) noexcept { return (Lanes) _mm_sqrt_pd ((__m128d) v); }
+
+    // True when both lanes of a mask are set.
+    inline bool all (Mask m) noexcept { return (m[0] & m[1]) != 0; }
 }

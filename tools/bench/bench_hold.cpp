@@ -2,13 +2,19 @@
 // Prints the real-time factor, the mean and worst block, the worst block in which a grab
 // was analysed, and the switch-on (reset plus the 3N-sample priming run, then one block).
 // Each case runs three times and keeps its best figures, which filters out preemption on a
-// shared machine.
+// shared machine. Then the kernels alone at each N: one grab analysis (both channels), one
+// resynthesis hop after the first and one forward transform, as medians of many runs.
+// "bench_hold --once [hops]" runs only one analysis and that many hops (2 unless given) at
+// N = 8192, for instruction counts under valgrind --tool=callgrind; the difference between
+// 3 and 2 hops is one hop after the first.
 
 #include "engine/HoldUnit.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -123,13 +129,81 @@ namespace
                      sync ? "Sync" : "Free", sampleRate / 1000.0, best.windowSize, budget / best.mean, best.mean,
                      best.worst, 100.0 * best.worst / budget, best.medianAnalysis, best.worstAnalysis, best.analyses, best.switchOn);
     }
+
+    // A prepared stereo unit with noise in its input ring and slot 0 set up to analyse the
+    // newest N samples.
+    void prepareKernels (HoldUnit& unit, double sampleRate)
+    {
+        prepareHold (unit, sampleRate, 2);
+        juce::Random random (3);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < unit.inputRing.getNumSamples(); ++i)
+                unit.inputRing.setSample (c, i, random.nextDouble() - 0.5);
+
+        unit.counter = 2 * unit.windowSize;
+        startSlot (unit, (double) unit.windowSize, unit.windowSize);
+    }
+
+    template <typename Function>
+    double medianMicroseconds (int runs, Function&& function)
+    {
+        std::vector<double> times;
+        times.reserve ((size_t) runs);
+        for (int r = 0; r < runs; ++r)
+        {
+            const auto start = Clock::now();
+            function();
+            times.push_back (microsecondsSince (start));
+        }
+        std::sort (times.begin(), times.end());
+        return times[times.size() / 2];
+    }
+
+    void runKernels (double sampleRate)
+    {
+        HoldUnit unit;
+        prepareKernels (unit, sampleRate);
+        const int n = unit.windowSize;
+        constexpr int runs = 301;
+
+        const double analysis = medianMicroseconds (runs, [&] { analyseSlot (unit, 0); });
+        synthesiseHop (unit, 0, unit.synthTime[0]);
+        const double hop = medianMicroseconds (runs, [&] { synthesiseHop (unit, 0, unit.synthTime[0]); });
+
+        std::vector<double> re ((size_t) n), im ((size_t) n);
+        juce::Random random (5);
+        for (int i = 0; i < n; ++i)
+        {
+            re[(size_t) i] = random.nextDouble() - 0.5;
+            im[(size_t) i] = random.nextDouble() - 0.5;
+        }
+        const double transform = medianMicroseconds (runs, [&] { fftInPlace (unit.fft, re.data(), im.data(), false);
+                                                                 fftInPlace (unit.fft, re.data(), im.data(), true); }) / 2.0;
+
+        std::printf ("Kernels N=%4d: grab analysis (stereo) %7.1f us, resynthesis hop (stereo) %6.1f us, "
+                     "complex transform %6.1f us\n", n, analysis, hop, transform);
+    }
 }
 
-int main()
+int main (int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp (argv[1], "--once") == 0)
+    {
+        HoldUnit unit;
+        prepareKernels (unit, 192000.0);
+        const int hops = argc > 2 ? std::atoi (argv[2]) : 2;
+        analyseSlot (unit, 0);
+        for (int h = 0; h < hops; ++h)
+            synthesiseHop (unit, 0, unit.synthTime[0]);
+        std::printf ("one analysis and %d hops at N=%d\n", hops, unit.windowSize);
+        return 0;
+    }
+
     std::printf ("HOLD unit, stereo, 512-sample blocks, Free 8 Hz / Sync 1/16 at 120 BPM, Segment 50 %%\n");
     for (const bool sync : { false, true })
         for (const double rate : { 44100.0, 96000.0, 192000.0 })
             runCase (sync, rate);
+    for (const double rate : { 44100.0, 96000.0, 192000.0 })
+        runKernels (rate);
     return 0;
 }
