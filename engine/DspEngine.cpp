@@ -180,6 +180,7 @@ void DspEngine::prepareEngine (const juce::dsp::ProcessSpec& setup)
     bypassSmoother.reset ((int) std::floor (0.005 * sampleRate));
 
     unitsReady = coefficientsUsable;
+    unitDynamicsCurrent = false;
     if (unitsReady)
         for (auto& unit : units)
             prepareModelState (unit, sampleRate, numChannels);
@@ -278,20 +279,39 @@ void DspEngine::releaseEngine()
 void DspEngine::setSmootherTargets()
 {
     wetSmoother.setTargetValue (juce::jlimit (0.0, 1.0, 1.0 - parameterBlock.mix.load() / 100.0));
-    outputGainSmoother.setTargetValue (dbToGain (parameterBlock.output.load()));
-    inputGainSmoother.setTargetValue (dbToGain (parameterBlock.input.load()));
+    outputGainSmoother.setTargetValue (outputGainOf (parameterBlock.output.load()));
+    inputGainSmoother.setTargetValue (inputGainOf (parameterBlock.input.load()));
     bypassSmoother.setTargetValue (parameterBlock.bypass.load() > 0.5f ? 1.0 : 0.0);
 }
 
 // audio thread (and preparation)
+double DspEngine::GainOfDb::operator() (float dB)
+{
+    if (! (dB == lastDb))
+    {
+        lastDb = dB;
+        lastGain = dbToGain (dB);
+    }
+    return lastGain;
+}
+
+// audio thread (and preparation). Settings a unit was given last change nothing while it runs on;
+// only a new configuration (applyModelSettings, before any priming) asks for them again.
 void DspEngine::setUnitDynamics()
 {
     if (! unitsReady)
         return;
 
+    const std::array<float, 3> dynamics { parameterBlock.envelopeAmount.load(), parameterBlock.envelopeAttackMs.load(),
+                                          parameterBlock.envelopeReleaseMs.load() };
+    if (unitDynamicsCurrent && dynamics == unitDynamics)
+        return;
+
     for (auto& unit : units)
-        setDynamics (unit, parameterBlock.envelopeAmount.load(), parameterBlock.envelopeAttackMs.load(),
-                     parameterBlock.envelopeReleaseMs.load());
+        setDynamics (unit, dynamics[0], dynamics[1], dynamics[2]);
+
+    unitDynamics = dynamics;
+    unitDynamicsCurrent = true;
 }
 
 // any thread
@@ -316,6 +336,7 @@ void DspEngine::applyModelSettings (ModelState& unit)
     configuredOption2 = s.option2;
     configuredOption3 = s.option3;
     holdRequested = s.hold;
+    unitDynamicsCurrent = false;
 
     if (unitsReady)
         configureConverterModel (unit, configuredModel, configuredOption1, configuredOption2, configuredOption3, true);
@@ -537,8 +558,9 @@ void DspEngine::processChunk (juce::AudioBuffer<double>& chunk, int samplePositi
     writeScope (scopeInRing, (holdActive && channels > 0) ? holdBuffer : chunk, scopePosition, n);
     runHeardUnit (chunk, channels, n);
     writeScope (scopeOutRing, chunk, scopePosition, n);
-    publishedLatency.exchange (configuredLatency());
-    scopeWritePosition.exchange (scopePosition + (std::uint32_t) n);
+    if (const int latency = configuredLatency(); publishedLatency.load() != latency)
+        publishedLatency.exchange (latency);
+    scopeWritePosition.store (scopePosition + (std::uint32_t) n, std::memory_order_release);
 
     if (crossfading && unitsReady)
         processConverter (incomingUnit(), crossfadeBuffer, n);
