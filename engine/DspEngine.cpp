@@ -1,5 +1,6 @@
 #include "engine/DspEngine.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/Parameters.h"
@@ -70,9 +71,60 @@ namespace
         return ((1.0 - w) * d + w * y) * g * (1.0 - b) + b * d;
     }
 
+    // The peak becomes max (value, peak); a value at or below the stored one writes nothing.
     void raisePeak (std::atomic<float>& peak, double value)
     {
-        peak.exchange (juce::jmax ((float) value, peak.load()));
+        const auto v = (float) value;
+        if (! (v <= peak.load()))
+            peak.exchange (v);
+    }
+
+    // Calls run (ringIndex, chunkIndex, count) for the one or two stretches in which n samples
+    // from ring position start (masked) lie contiguous in a ring of mask + 1 samples.
+    template <typename Run>
+    void forEachRingStretch (std::uint32_t start, std::uint32_t mask, int n, Run&& run)
+    {
+        const auto first = (int) (start & mask);
+        const int count = juce::jmin (n, (int) (mask + 1) - first);
+        run (first, 0, count);
+        if (count < n)
+            run (0, count, n - count);
+    }
+
+    // The next n values of a smoother, exactly as n calls of getNextValue give them.
+    void fillRamp (juce::SmoothedValue<double>& smoother, double* ramp, int n)
+    {
+        int i = 0;
+        for (; i < n && smoother.isSmoothing(); ++i)
+            ramp[i] = smoother.getNextValue();
+        std::fill (ramp + i, ramp + n, smoother.getTargetValue());
+    }
+
+    // The values of a smoother over one chunk: a ramp, or one value while it holds still.
+    struct Ramp
+    {
+        const double* values;
+        double operator[] (int i) const noexcept { return values[i]; }
+    };
+
+    struct Steady
+    {
+        double value;
+        double operator[] (int) const noexcept { return value; }
+    };
+
+    // mixSample over one channel of n samples against the dry ring from start.
+    template <typename Values>
+    void mixChannel (double* data, const double* ring, std::uint32_t start, std::uint32_t mask, int n,
+                     Values wet, Values gain, Values bypass)
+    {
+        forEachRingStretch (start, mask, n, [&] (int ringIndex, int from, int count)
+        {
+            const double* dry = ring + ringIndex;
+            double* out = data + from;
+            for (int i = 0; i < count; ++i)
+                out[i] = mixSample (dry[i], out[i], wet[from + i], gain[from + i], bypass[from + i]);
+        });
     }
 }
 
@@ -128,6 +180,7 @@ void DspEngine::prepareEngine (const juce::dsp::ProcessSpec& setup)
     bypassSmoother.reset ((int) std::floor (0.005 * sampleRate));
 
     unitsReady = coefficientsUsable;
+    unitDynamicsCurrent = false;
     if (unitsReady)
         for (auto& unit : units)
             prepareModelState (unit, sampleRate, numChannels);
@@ -226,20 +279,39 @@ void DspEngine::releaseEngine()
 void DspEngine::setSmootherTargets()
 {
     wetSmoother.setTargetValue (juce::jlimit (0.0, 1.0, 1.0 - parameterBlock.mix.load() / 100.0));
-    outputGainSmoother.setTargetValue (dbToGain (parameterBlock.output.load()));
-    inputGainSmoother.setTargetValue (dbToGain (parameterBlock.input.load()));
+    outputGainSmoother.setTargetValue (outputGainOf (parameterBlock.output.load()));
+    inputGainSmoother.setTargetValue (inputGainOf (parameterBlock.input.load()));
     bypassSmoother.setTargetValue (parameterBlock.bypass.load() > 0.5f ? 1.0 : 0.0);
 }
 
 // audio thread (and preparation)
+double DspEngine::GainOfDb::operator() (float dB)
+{
+    if (! (dB == lastDb))
+    {
+        lastDb = dB;
+        lastGain = dbToGain (dB);
+    }
+    return lastGain;
+}
+
+// audio thread (and preparation). Settings a unit was given last change nothing while it runs on;
+// only a new configuration (applyModelSettings, before any priming) asks for them again.
 void DspEngine::setUnitDynamics()
 {
     if (! unitsReady)
         return;
 
+    const std::array<float, 3> dynamics { parameterBlock.envelopeAmount.load(), parameterBlock.envelopeAttackMs.load(),
+                                          parameterBlock.envelopeReleaseMs.load() };
+    if (unitDynamicsCurrent && dynamics == unitDynamics)
+        return;
+
     for (auto& unit : units)
-        setDynamics (unit, parameterBlock.envelopeAmount.load(), parameterBlock.envelopeAttackMs.load(),
-                     parameterBlock.envelopeReleaseMs.load());
+        setDynamics (unit, dynamics[0], dynamics[1], dynamics[2]);
+
+    unitDynamics = dynamics;
+    unitDynamicsCurrent = true;
 }
 
 // any thread
@@ -264,6 +336,7 @@ void DspEngine::applyModelSettings (ModelState& unit)
     configuredOption2 = s.option2;
     configuredOption3 = s.option3;
     holdRequested = s.hold;
+    unitDynamicsCurrent = false;
 
     if (unitsReady)
         configureConverterModel (unit, configuredModel, configuredOption1, configuredOption2, configuredOption3, true);
@@ -485,8 +558,9 @@ void DspEngine::processChunk (juce::AudioBuffer<double>& chunk, int samplePositi
     writeScope (scopeInRing, (holdActive && channels > 0) ? holdBuffer : chunk, scopePosition, n);
     runHeardUnit (chunk, channels, n);
     writeScope (scopeOutRing, chunk, scopePosition, n);
-    publishedLatency.exchange (configuredLatency());
-    scopeWritePosition.exchange (scopePosition + (std::uint32_t) n);
+    if (const int latency = configuredLatency(); publishedLatency.load() != latency)
+        publishedLatency.exchange (latency);
+    scopeWritePosition.store (scopePosition + (std::uint32_t) n, std::memory_order_release);
 
     if (crossfading && unitsReady)
         processConverter (incomingUnit(), crossfadeBuffer, n);
@@ -514,8 +588,10 @@ void DspEngine::writeDryPath (const juce::AudioBuffer<double>& chunk, int channe
     {
         const double* source = chunk.getReadPointer (c);
         double* ring = dryDelay.getWritePointer (c);
-        for (int i = 0; i < n; ++i)
-            ring[(dryWritePosition + i) & dryMask] = source[i];
+        forEachRingStretch ((std::uint32_t) dryWritePosition, (std::uint32_t) dryMask, n, [&] (int ringIndex, int from, int count)
+        {
+            juce::FloatVectorOperations::copy (ring + ringIndex, source + from, count);
+        });
     }
 }
 
@@ -541,16 +617,20 @@ void DspEngine::applyInputGain (juce::AudioBuffer<double>& chunk, int channels, 
         return;
     }
 
-    double* gains = rampBuffer.getWritePointer (rampInputGain);
-    for (int i = 0; i < n; ++i)
-        gains[i] = inputGainSmoother.getNextValue();
-
-    for (int c = 0; c < channels; ++c)
+    // A gain that holds still multiplies by one value; at exactly 1 it changes nothing.
+    if (! inputGainSmoother.isSmoothing())
     {
-        double* data = chunk.getWritePointer (c);
-        for (int i = 0; i < n; ++i)
-            data[i] *= gains[i];
+        const double gain = inputGainSmoother.getTargetValue();
+        if (gain != 1.0)
+            for (int c = 0; c < channels; ++c)
+                juce::FloatVectorOperations::multiply (chunk.getWritePointer (c), gain, n);
+        return;
     }
+
+    double* gains = rampBuffer.getWritePointer (rampInputGain);
+    fillRamp (inputGainSmoother, gains, n);
+    for (int c = 0; c < channels; ++c)
+        juce::FloatVectorOperations::multiply (chunk.getWritePointer (c), gains, n);
 }
 
 // audio thread: channel 0 of the source, as floats, into a scope ring.
@@ -561,8 +641,12 @@ void DspEngine::writeScope (std::array<float, scopeRingSize>& ring, const juce::
         return;
 
     const double* data = source.getReadPointer (0);
-    for (int i = 0; i < n; ++i)
-        ring[(position + (std::uint32_t) i) & scopeMask] = (float) data[i];
+    forEachRingStretch (position, scopeMask, n, [&] (int ringIndex, int from, int count)
+    {
+        float* dest = ring.data() + ringIndex;
+        for (int i = 0; i < count; ++i)
+            dest[i] = (float) data[from + i];
+    });
 }
 
 // audio thread: the heard unit runs on the chunk, or on HOLD's output when HOLD is heard.
@@ -582,42 +666,52 @@ void DspEngine::runHeardUnit (juce::AudioBuffer<double>& chunk, int channels, in
 // for the incoming unit against its own dry delay, faded in over the heard one.
 void DspEngine::mixToOutput (juce::AudioBuffer<double>& chunk, int channels, int n)
 {
+    const auto mask = (std::uint32_t) dryMask;
+    const auto start = (std::uint32_t) (dryWritePosition - currentDelay);
+
+    // Settled and no smoother moving: one value of each for the whole chunk.
+    if (! crossfading && ! wetSmoother.isSmoothing() && ! outputGainSmoother.isSmoothing() && ! bypassSmoother.isSmoothing())
+    {
+        const Steady wet { wetSmoother.getTargetValue() }, gain { outputGainSmoother.getTargetValue() },
+                     bypass { bypassSmoother.getTargetValue() };
+        for (int c = 0; c < channels; ++c)
+            mixChannel (chunk.getWritePointer (c), dryDelay.getReadPointer (c), start, mask, n, wet, gain, bypass);
+        return;
+    }
+
     double* wet = rampBuffer.getWritePointer (rampWet);
     double* gain = rampBuffer.getWritePointer (rampOutputGain);
     double* bypass = rampBuffer.getWritePointer (rampBypass);
+    fillRamp (wetSmoother, wet, n);
+    fillRamp (outputGainSmoother, gain, n);
+    fillRamp (bypassSmoother, bypass, n);
+
+    if (! crossfading)
+    {
+        for (int c = 0; c < channels; ++c)
+            mixChannel (chunk.getWritePointer (c), dryDelay.getReadPointer (c), start, mask, n,
+                        Ramp { wet }, Ramp { gain }, Ramp { bypass });
+        return;
+    }
+
     double* fade = rampBuffer.getWritePointer (rampCrossfade);
     for (int i = 0; i < n; ++i)
     {
-        wet[i] = wetSmoother.getNextValue();
-        gain[i] = outputGainSmoother.getNextValue();
-        bypass[i] = bypassSmoother.getNextValue();
-        if (crossfading)
-        {
-            fade[i] = crossfadePosition;
-            crossfadePosition = juce::jmin (1.0, crossfadePosition + crossfadeIncrement);
-        }
+        fade[i] = crossfadePosition;
+        crossfadePosition = juce::jmin (1.0, crossfadePosition + crossfadeIncrement);
     }
 
-    const auto mask = (unsigned) dryMask;
+    const auto incomingStart = (std::uint32_t) (dryWritePosition - incomingDelay);
     for (int c = 0; c < channels; ++c)
     {
         const double* ring = dryDelay.getReadPointer (c);
-        double* data = chunk.getWritePointer (c);
-        const unsigned start = (unsigned) (dryWritePosition - currentDelay);
-
-        if (! crossfading)
-        {
-            for (int i = 0; i < n; ++i)
-                data[i] = mixSample (ring[(start + (unsigned) i) & mask], data[i], wet[i], gain[i], bypass[i]);
-            continue;
-        }
-
         const double* incoming = crossfadeBuffer.getReadPointer (c);
-        const unsigned incomingStart = (unsigned) (dryWritePosition - incomingDelay);
+        double* data = chunk.getWritePointer (c);
+
         for (int i = 0; i < n; ++i)
         {
-            const double out = mixSample (ring[(start + (unsigned) i) & mask], data[i], wet[i], gain[i], bypass[i]);
-            const double in = mixSample (ring[(incomingStart + (unsigned) i) & mask], incoming[i], wet[i], gain[i], bypass[i]);
+            const double out = mixSample (ring[(start + (std::uint32_t) i) & mask], data[i], wet[i], gain[i], bypass[i]);
+            const double in = mixSample (ring[(incomingStart + (std::uint32_t) i) & mask], incoming[i], wet[i], gain[i], bypass[i]);
             data[i] = in * fade[i] + out * (1.0 - fade[i]);
         }
     }

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
 #include "engine/HoldUnit.h"
 #include "engine/ModelState.h"
@@ -163,6 +164,19 @@ private:
     std::atomic<int> publishedLatency { 0 };
 
     juce::SmoothedValue<double> wetSmoother, outputGainSmoother, inputGainSmoother, bypassSmoother;
+
+    // dbToGain of a gain parameter (dB), worked out again only when the value changes.
+    struct GainOfDb
+    {
+        double operator() (float dB);
+        float lastDb = std::numeric_limits<float>::quiet_NaN();
+        double lastGain = 1.0;
+    };
+    GainOfDb outputGainOf, inputGainOf;
+
+    // The envelope settings both units were last given; valid until a unit is configured again.
+    std::array<float, 3> unitDynamics {};
+    bool unitDynamicsCurrent = false;
 
     ModelState units[2];
     VktcBlock masterRecord;

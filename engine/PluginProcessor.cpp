@@ -4,9 +4,40 @@
 #include <mutex>
 
 #include "engine/Parameters.h"
+#include "engine/StereoLanes.h"
 #include "presets/GlobalSettings.h"
 
 std::atomic<int> tooltipsOn { 0 };
+
+namespace
+{
+    // x * 0 is 0 for a finite x and NaN for an infinite or NaN x, so a sum of these products is
+    // finite exactly when every sample is, in whatever order it is added up: four sums at once.
+    // audio thread
+    bool allSamplesFinite (const juce::AudioBuffer<double>& buffer)
+    {
+        using namespace lanes;
+        const int numSamples = buffer.getNumSamples();
+        Lanes front = splat (0.0), back = splat (0.0);
+        double rest = 0.0;
+
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
+            const double* data = buffer.getReadPointer (c);
+            int i = 0;
+            for (; i + 4 <= numSamples; i += 4)
+            {
+                front += make (data[i], data[i + 1]) * splat (0.0);
+                back += make (data[i + 2], data[i + 3]) * splat (0.0);
+            }
+            for (; i < numSamples; ++i)
+                rest += data[i] * 0.0;
+        }
+
+        const Lanes sum = front + back;
+        return std::isfinite (sum[0] + sum[1] + rest);
+    }
+}
 
 std::function<float (const juce::String&)> finiteOnly (std::function<float (const juce::String&)> parse,
                                                        std::atomic<float>& current)
@@ -317,25 +348,15 @@ void PluginProcessor::renderBlock (juce::AudioBuffer<double>& buffer, int sample
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
 
-    if (numChannels > 0)
+    // The per-sample scrub only runs for a block that holds a non-finite sample.
+    if (numChannels > 0 && ! allSamplesFinite (buffer))
     {
-        double probe = 0.0;
         for (int c = 0; c < numChannels; ++c)
         {
-            const double* data = buffer.getReadPointer (c);
+            double* data = buffer.getWritePointer (c);
             for (int i = 0; i < numSamples; ++i)
-                probe += data[i] * 0.0;
-        }
-
-        if (! std::isfinite (probe))
-        {
-            for (int c = 0; c < numChannels; ++c)
-            {
-                double* data = buffer.getWritePointer (c);
-                for (int i = 0; i < numSamples; ++i)
-                    if (! std::isfinite (data[i]))
-                        data[i] = 0.0;
-            }
+                if (! std::isfinite (data[i]))
+                    data[i] = 0.0;
         }
     }
 

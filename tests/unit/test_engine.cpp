@@ -224,6 +224,40 @@ TEST (EngineMix, BypassAndFullDryGiveTheDelayedInputBitExact)
     }
 }
 
+// The dry ring (32768 samples here) wraps inside a chunk for these host blocks; the delayed
+// input must come through the wrap untouched, on the bypass and on the dry share of the mix.
+TEST (EngineMix, DelayedInputStaysBitExactWhereTheDryRingWraps)
+{
+    constexpr int length = 70000;
+
+    for (const int hostBlock : { 300, 64, 1000 })
+    {
+        for (bool bypass : { true, false })
+        {
+            DspEngine engine;
+            Settings settings { { &ParamIDs::output, -7.5f } };
+            settings.push_back (bypass ? Settings::value_type { &ParamIDs::bypass, 1.0f }
+                                       : Settings::value_type { &ParamIDs::mix, 100.0f });
+            prepare (engine, 44100.0, 512, 2, settings);
+
+            const int latency = engine.currentLatency();
+            const double gain = bypass ? 1.0 : std::pow (10.0, -7.5 * 0.05);
+            auto signal = testSignal (2, length);
+            const auto input = signal;
+            run (engine, signal, hostBlock);
+
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < length; ++i)
+                {
+                    const double expected = i >= latency ? input[(size_t) c][(size_t) (i - latency)] * gain : 0.0;
+                    ASSERT_EQ (signal[(size_t) c][(size_t) i], expected)
+                        << (bypass ? "bypassed" : "100 % dry") << ", host block " << hostBlock << ", channel " << c
+                        << ", sample " << i;
+                }
+        }
+    }
+}
+
 TEST (EngineMix, ZeroDecibelsIsAGainOfExactlyOne)
 {
     DspEngine engine;

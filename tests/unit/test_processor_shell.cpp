@@ -112,6 +112,49 @@ TEST (ProcessorShell, ScrubsOnlyNonFiniteSamples)
         }
 }
 
+// The finite test reads samples in groups of four and the rest one by one: a single bad value
+// is found in either part of either channel of a 7-sample block.
+TEST (ProcessorShell, ScrubFindsOneNonFiniteSampleAnywhereInABlock)
+{
+    PluginProcessor processor;
+    processor.getValueTreeState().getParameter (ParamIDs::bypass)->setValueNotifyingHost (1.0f);
+    processor.prepareToPlay (44100.0, 4096);
+    const int latency = processor.getLatencySamples();
+
+    const double bad[] = { std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN() };
+    juce::MidiBuffer midi;
+
+    for (const double value : bad)
+        for (int channel = 0; channel < 2; ++channel)
+            for (const int position : { 0, 3, 4, 6 })
+            {
+                // The block, then zeros until it has come out of the bypass delay.
+                juce::AudioBuffer<double> block (2, 7);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 7; ++i)
+                        block.setSample (c, i, 0.1 * (i + 1) * (c == 0 ? 1.0 : -1.0));
+                const juce::AudioBuffer<double> original (block);
+                block.setSample (channel, position, value);
+                processor.processBlock (block, midi);
+
+                juce::AudioBuffer<double> after (2, latency + 7);
+                after.clear();
+                processor.processBlock (after, midi);
+
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 7; ++i)
+                    {
+                        const bool scrubbed = c == channel && i == position;
+                        const int t = latency + i; // in the stream of both blocks
+                        const double out = t < 7 ? block.getSample (c, t) : after.getSample (c, t - 7);
+                        EXPECT_EQ (out, scrubbed ? 0.0 : original.getSample (c, i))
+                            << value << " at channel " << channel << " sample " << position << ": output "
+                            << c << "/" << i;
+                    }
+            }
+}
+
 TEST (ProcessorShell, SinglePrecisionRunsInPreparedSizeChunks)
 {
     RecordingProcessor processor;

@@ -4,17 +4,24 @@
 // Prints figures; never fails.
 //
 // Usage: bench_engine [seconds of audio per configuration, default 2]
+//        bench_engine blocks [rounds, default 7] [block size, default 64 and 512]
+//            microseconds per block at 48 kHz stereo (Linear, HOLD off, the
+//            parameters' defaults), best of the rounds: the engine alone, and the processor's
+//            single- and double-precision paths around it (runs in a private HOME)
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "engine/DspEngine.h"
 #include "engine/Parameters.h"
+#include "engine/PluginProcessor.h"
+#include "support/PrivateHome.h"
 
 namespace
 {
@@ -70,10 +77,96 @@ namespace
         const double audio = (double) blocks * block / rate;
         return { audio / juce::jmax (total, 1.0e-12), total / blocks * 1.0e6, worst * 1.0e6, first * 1.0e6 };
     }
+
+    // A tone plus noise in both channels, the right one inverted, as the hosted benchmark feeds.
+    template <typename Sample>
+    void fillSignal (juce::AudioBuffer<Sample>& buffer, std::uint64_t position, unsigned& noise)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            const double t = (double) (position + (std::uint64_t) i) / 48000.0;
+            const auto v = (Sample) (0.4 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * t)
+                                     + 0.1 * ((double) (noise >> 8) / 16777216.0 - 0.5));
+            buffer.setSample (0, i, v);
+            buffer.setSample (1, i, -v);
+        }
+    }
+
+    // Mean microseconds per block of one run of about a second of audio, the signal made
+    // outside the timed calls.
+    template <typename Sample, typename Process>
+    double microsecondsPerBlock (int block, Process&& process)
+    {
+        constexpr int warmUpBlocks = 200;
+        const int blocks = juce::jmax (1, 48000 / block);
+        juce::AudioBuffer<Sample> buffer (2, block);
+        unsigned noise = 1;
+        std::uint64_t position = 0;
+        double total = 0.0;
+
+        for (int b = -warmUpBlocks; b < blocks; ++b)
+        {
+            fillSignal (buffer, position, noise);
+            position += (std::uint64_t) block;
+            const auto start = Clock::now();
+            process (buffer);
+            if (b >= 0)
+                total += secondsSince (start);
+        }
+        return total / blocks * 1.0e6;
+    }
+
+    int runBlocks (int rounds, std::vector<int> blockSizes)
+    {
+        PrivateHome home ("velk-bench-engine");
+        juce::ScopedJuceInitialiser_GUI framework;
+
+        std::printf ("Microseconds per block, 48 kHz stereo, Linear, HOLD off, best of %d rounds\n", rounds);
+        std::printf ("%6s %12s %12s %12s %14s\n", "block", "engine", "processor f", "processor d", "engine ns/frame");
+
+        for (int block : blockSizes)
+        {
+            DspEngine engine;
+            engine.prepareEngine ({ 48000.0, (juce::uint32) block, 2 });
+
+            PluginProcessor single, twin;
+            single.setProcessingPrecision (juce::AudioProcessor::singlePrecision);
+            single.prepareToPlay (48000.0, block);
+            twin.prepareToPlay (48000.0, block);
+            juce::MidiBuffer midi;
+
+            double bestEngine = 1.0e30, bestSingle = 1.0e30, bestDouble = 1.0e30;
+            for (int r = 0; r < rounds; ++r)
+            {
+                bestEngine = juce::jmin (bestEngine, microsecondsPerBlock<double> (block, [&] (auto& buffer)
+                {
+                    engine.setTransport ({}, 0);
+                    engine.processInChunks (buffer);
+                }));
+                bestSingle = juce::jmin (bestSingle, microsecondsPerBlock<float> (block, [&] (auto& buffer)
+                {
+                    single.processBlock (buffer, midi);
+                }));
+                bestDouble = juce::jmin (bestDouble, microsecondsPerBlock<double> (block, [&] (auto& buffer)
+                {
+                    twin.processBlock (buffer, midi);
+                }));
+            }
+
+            std::printf ("%6d %12.3f %12.3f %12.3f %14.1f\n", block, bestEngine, bestSingle, bestDouble,
+                         bestEngine * 1000.0 / block);
+        }
+        return 0;
+    }
 }
 
 int main (int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp (argv[1], "blocks") == 0)
+        return runBlocks (argc > 2 ? juce::jmax (1, std::atoi (argv[2])) : 7,
+                          argc > 3 ? std::vector<int> { juce::jmax (1, std::atoi (argv[3])) } : std::vector<int> { 64, 512 });
+
     const double audioSeconds = argc > 1 ? juce::jmax (0.05, std::atof (argv[1])) : 2.0;
     const char* holdNames[] = { "off", "free", "sync" };
     const double rates[] = { 44100.0, 96000.0, 192000.0 };
