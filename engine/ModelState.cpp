@@ -579,7 +579,7 @@ namespace
         // reconstruction side. Each pass keeps one short recursion (a filter chain or the
         // envelope), so the work of consecutive samples overlaps. The split changes no operation.
         constexpr int stepsPerPiece = 512;
-        Lanes filtered[stepsPerPiece];
+        Lanes filtered[stepsPerPiece], noises[stepsPerPiece];
         double amounts[stepsPerPiece], envelopeLevels[stepsPerPiece], gains[stepsPerPiece], fractions[stepsPerPiece];
         bool ticks[stepsPerPiece];
         const int samplesPerPiece = stepsPerPiece / factor;
@@ -613,10 +613,12 @@ namespace
 
             // The converter clock and the envelope follower, step by step: the two recursions
             // of the tick side, kept apart from the quantiser so that its work overlaps.
+            bool envelopeEverywhere = envelopeModel;
             for (int step = 0; step < pieceSteps; ++step)
             {
                 envelopeAmount = amountSmoother.getNextValue();
                 amounts[step] = envelopeAmount;
+                envelopeEverywhere = envelopeEverywhere && envelopeAmount > 0.0;
 
                 if (decimating)
                 {
@@ -667,8 +669,28 @@ namespace
                     gains[step] = envelopeGainFor (headroomLevel, envelopeLevels[step], amounts[step]);
             }
 
-            // The ticks: sample-and-hold at the converter rate and the quantiser.
-            for (int s = pieceStart, step = 0; s < pieceEnd; ++s)
+            // The dither of every step ahead: integer work that overlaps best on its own.
+            if (Q == Quantiser::linear && ditherOn)
+                for (int s = pieceStart, step = 0; s < pieceEnd; ++s)
+                    for (int k = 0; k < factor; ++k, ++step)
+                        noises[step] = make (ditherAt (ditherSteps, sampleCounter + (s - pieceStart), k, 0),
+                                             ditherAt (ditherSteps, sampleCounter + (s - pieceStart), k, 1));
+
+            // The ticks: sample-and-hold at the converter rate and the quantiser. Linear at the
+            // host rate with the envelope on throughout takes one quantiser call per step.
+            if (Q == Quantiser::linear && gainsAhead && envelopeEverywhere)
+            {
+                currentLanes = previousLanes = filtered[pieceSteps - 1];
+                if (ditherOn)
+                    for (int step = 0; step < pieceSteps; ++step)
+                        filtered[step] = quantiser.process (filtered[step], true, gains[step], true, noises[step]);
+                else
+                    for (int step = 0; step < pieceSteps; ++step)
+                        filtered[step] = quantiser.process (filtered[step], true, gains[step], false, splat (0.0));
+                heldLanes = filtered[pieceSteps - 1];
+                sampleCounter += pieceEnd - pieceStart;
+            }
+            else for (int s = pieceStart, step = 0; s < pieceEnd; ++s)
             {
                 for (int k = 0; k < factor; ++k, ++step)
                 {
@@ -685,9 +707,7 @@ namespace
                             const double gain = ! envelope ? 1.0
                                               : gainsAhead ? gains[step]
                                                            : envelopeGainFor (headroomLevel, envelopeLevels[step], amounts[step]);
-                            const Lanes noise = ditherOn ? make (ditherAt (ditherSteps, sampleCounter, k, 0),
-                                                                 ditherAt (ditherSteps, sampleCounter, k, 1))
-                                                         : splat (0.0);
+                            const Lanes noise = ditherOn ? noises[step] : splat (0.0);
                             heldLanes = quantiser.process (sampled, envelope, gain, ditherOn, noise);
                         }
                         else if constexpr (Q == Quantiser::m93)
