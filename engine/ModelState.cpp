@@ -4,6 +4,7 @@
 #include "engine/Parameters.h"
 #include "engine/StereoLanes.h"
 
+#include <atomic>
 #include <cmath>
 #include <type_traits>
 
@@ -359,7 +360,7 @@ namespace
         Lanes b0, b1, b2, a1, a2;
         Lanes s0, s1;
 
-        Lanes process (Lanes x) noexcept
+        forcedinline Lanes process (Lanes x) noexcept
         {
             const Lanes out = b0 * x + s0;
             s0 = b1 * x - a1 * out + s1;
@@ -401,7 +402,7 @@ namespace
     {
         std::array<StereoSection, (size_t) Stages> sections;
 
-        Lanes process (Lanes x) noexcept
+        forcedinline Lanes process (Lanes x) noexcept
         {
             #pragma GCC unroll 6
             for (int i = 0; i < Stages; ++i)
@@ -413,7 +414,7 @@ namespace
         // sections of one pass depend only on the pass before and run side by side; each section
         // still sees its values in order with the same operations. The sections work on a local
         // copy: the stores into values could otherwise alias their state and keep it in memory.
-        void processInPlace (Lanes* values, int count) noexcept
+        forcedinline void runInPlace (Lanes* values, int count) noexcept
         {
             if constexpr (Stages > 0)
             {
@@ -421,7 +422,7 @@ namespace
                 std::array<StereoSection, (size_t) Stages> local = sections;
                 Lanes carry[Stages];
 
-                auto pass = [&] (int i, auto edge)
+                auto pass = [&] (int i, auto edge) __attribute__ ((always_inline))
                 {
                     #pragma GCC unroll 6
                     for (int j = Stages - 1; j >= 0; --j)
@@ -448,6 +449,20 @@ namespace
 
                 sections = local;
             }
+        }
+
+        // Out of line in both builds: inlined into the converter loop, the chain's state no
+        // longer stays in registers.
+        __attribute__ ((noinline)) void processInPlace (Lanes* values, int count) noexcept { runInPlace (values, count); }
+        __attribute__ ((noinline, target ("avx"))) void processInPlaceAvx (Lanes* values, int count) noexcept { runInPlace (values, count); }
+
+        template <bool Avx>
+        void processInPlaceIn (Lanes* values, int count) noexcept
+        {
+            if constexpr (Avx)
+                processInPlaceAvx (values, count);
+            else
+                processInPlace (values, count);
         }
 
         void load (const juce::OwnedArray<FilterSection>& filters, int left, int right) noexcept
@@ -522,8 +537,8 @@ namespace
     // One host block of the configured model over channels 0 and 1 (or 0 alone), sub-step by
     // sub-step: input clamp, zero-stuffing, anti-alias chain, emphasis, sample-and-hold at the
     // converter rate, quantiser, de-emphasis, reconstruction chain.
-    template <Quantiser Q, int Stages>
-    void runConverter (ModelState& unit, double* const* channels, int numChannels, int numSamples) noexcept
+    template <Quantiser Q, int Stages, bool Avx>
+    forcedinline void runConverter (ModelState& unit, double* const* channels, int numChannels, int numSamples) noexcept
     {
         using namespace lanes;
         const bool stereo = numChannels >= 2;
@@ -601,7 +616,7 @@ namespace
             }
 
             if (preOn)
-                pre.processInPlace (filtered, pieceSteps);
+                pre.template processInPlaceIn<Avx> (filtered, pieceSteps);
 
             if (Q == Quantiser::m93 && emphasisOn)
                 for (int step = 0; step < pieceSteps; ++step)
@@ -735,7 +750,7 @@ namespace
                     filtered[step] = emphasisPost.process (filtered[step]);
 
             if (postOn)
-                post.processInPlace (filtered, pieceSteps);
+                post.template processInPlaceIn<Avx> (filtered, pieceSteps);
 
             for (int s = pieceStart, step = factor - 1; s < pieceEnd; ++s, step += factor)
             {
@@ -775,20 +790,62 @@ namespace
         }
     }
 
-    template <Quantiser Q>
-    void runConverterWithStages (ModelState& unit, double* const* channels, int numChannels, int numSamples) noexcept
+    template <Quantiser Q, bool Avx>
+    forcedinline void runConverterWithStages (ModelState& unit, double* const* channels, int numChannels, int numSamples) noexcept
     {
         switch (unit.chainStages)
         {
-            case 0:  runConverter<Q, 0> (unit, channels, numChannels, numSamples); break;
-            case 1:  runConverter<Q, 1> (unit, channels, numChannels, numSamples); break;
-            case 2:  runConverter<Q, 2> (unit, channels, numChannels, numSamples); break;
-            case 3:  runConverter<Q, 3> (unit, channels, numChannels, numSamples); break;
-            case 4:  runConverter<Q, 4> (unit, channels, numChannels, numSamples); break;
-            case 5:  runConverter<Q, 5> (unit, channels, numChannels, numSamples); break;
-            default: runConverter<Q, 6> (unit, channels, numChannels, numSamples); break;
+            case 0:  runConverter<Q, 0, Avx> (unit, channels, numChannels, numSamples); break;
+            case 1:  runConverter<Q, 1, Avx> (unit, channels, numChannels, numSamples); break;
+            case 2:  runConverter<Q, 2, Avx> (unit, channels, numChannels, numSamples); break;
+            case 3:  runConverter<Q, 3, Avx> (unit, channels, numChannels, numSamples); break;
+            case 4:  runConverter<Q, 4, Avx> (unit, channels, numChannels, numSamples); break;
+            case 5:  runConverter<Q, 5, Avx> (unit, channels, numChannels, numSamples); break;
+            default: runConverter<Q, 6, Avx> (unit, channels, numChannels, numSamples); break;
         }
     }
+}
+
+namespace
+{
+    template <bool Avx>
+    forcedinline void runConverterModel (ModelState& unit, double* const* channels, int numChannels, int numSamples) noexcept
+    {
+        if (unit.model == ConverterModel::m93)
+            runConverterWithStages<Quantiser::m93, Avx> (unit, channels, numChannels, numSamples);
+        else if (unit.model == ConverterModel::zx)
+            runConverterWithStages<Quantiser::zx, Avx> (unit, channels, numChannels, numSamples);
+        else
+            runConverterWithStages<Quantiser::linear, Avx> (unit, channels, numChannels, numSamples);
+    }
+
+    // The converter loops are built twice: for the baseline instruction set and in the AVX
+    // encoding, whose three-operand forms leave out the register copies. Both run the same
+    // operations (no fused multiply-add), so every value has the same bits either way.
+    void runConverterBaseline (ModelState& unit, double* const* channels, int numChannels, int numSamples) noexcept
+    {
+        runConverterModel<false> (unit, channels, numChannels, numSamples);
+    }
+
+    __attribute__ ((target ("avx"))) void runConverterAvx (ModelState& unit, double* const* channels, int numChannels,
+                                                           int numSamples) noexcept
+    {
+        runConverterModel<true> (unit, channels, numChannels, numSamples);
+    }
+
+    bool processorHasAvx() noexcept
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx");
+    }
+
+    const bool avxAvailable = processorHasAvx();
+    std::atomic<bool> avxAllowed { true };
+}
+
+void allowAvxConverter (bool allowed)
+{
+    avxAllowed.store (allowed);
 }
 
 // audio thread
@@ -803,12 +860,10 @@ void processConverter (ModelState& unit, juce::AudioBuffer<double>& buffer, int 
 
     auto* const* channels = buffer.getArrayOfWritePointers();
 
-    if (unit.model == ConverterModel::m93)
-        runConverterWithStages<Quantiser::m93> (unit, channels, numChannels, numSamples);
-    else if (unit.model == ConverterModel::zx)
-        runConverterWithStages<Quantiser::zx> (unit, channels, numChannels, numSamples);
+    if (avxAvailable && avxAllowed.load (std::memory_order_relaxed))
+        runConverterAvx (unit, channels, numChannels, numSamples);
     else
-        runConverterWithStages<Quantiser::linear> (unit, channels, numChannels, numSamples);
+        runConverterBaseline (unit, channels, numChannels, numSamples);
 }
 
 // audio thread

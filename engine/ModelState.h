@@ -112,6 +112,10 @@ void setDynamics (ModelState& unit, double amountPercent, double attackMs, doubl
 // audio thread
 void processConverter (ModelState& unit, juce::AudioBuffer<double>& buffer, int numSamples);
 
+// The converter loops run in the AVX encoding where the processor has it (same output bit for
+// bit); false keeps them to the baseline build, for the tests that compare the two. Any thread.
+void allowAvxConverter (bool allowed);
+
 // Hands the Linear envelope level from one unit to another (crossfades).
 // audio thread
 void copyEnvelopeState (ModelState& to, const ModelState& from);

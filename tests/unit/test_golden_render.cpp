@@ -323,6 +323,15 @@ TEST (GoldenRender, ConvertersMatchTheReferenceBitForBit)
     compareWithReference ("converters.zlib", converterCases(), 0.0);
 }
 
+// The converter loops also exist in a build for processors with AVX, taken where the processor
+// has it: the baseline build must give the same bits.
+TEST (GoldenRender, ConvertersOfTheBaselineBuildMatchTheReferenceBitForBit)
+{
+    allowAvxConverter (false);
+    compareWithReference ("converters.zlib", converterCases(), 0.0);
+    allowAvxConverter (true);
+}
+
 TEST (GoldenRender, EngineMatchesTheReference)
 {
     compareWithReference ("engine.zlib", engineCases(), 1.0e-9);
