@@ -420,7 +420,7 @@ namespace
             {
                 constexpr int lead = Stages - 1;
                 std::array<StereoSection, (size_t) Stages> local = sections;
-                Lanes carry[Stages];
+                Lanes carry[(size_t) Stages];
 
                 auto pass = [&] (int i, auto edge) __attribute__ ((always_inline))
                 {

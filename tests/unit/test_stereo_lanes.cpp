@@ -57,10 +57,14 @@ TEST (StereoLanes, MinMaxAndLimitMatchTheFrameworkForEveryPair)
             EXPECT_TRUE (sameBits (lanes::maxOf (lanes::splat (a), lanes::splat (b))[0], juce::jmax (a, b))) << a << " " << b;
             EXPECT_TRUE (sameBits (lanes::minOf (lanes::splat (a), lanes::splat (b))[0], juce::jmin (a, b))) << a << " " << b;
 
-            if (a <= b) // the framework asks lo <= hi
-                for (const double v : values)
-                    EXPECT_TRUE (sameBits (lanes::limit (lanes::splat (a), lanes::splat (b), lanes::splat (v))[0], juce::jlimit (a, b, v)))
-                        << a << " " << b << " " << v;
+            if (! (a <= b)) // the framework asks lo <= hi
+                continue;
+
+            for (const double v : values)
+            {
+                EXPECT_TRUE (sameBits (lanes::limit (lanes::splat (a), lanes::splat (b), lanes::splat (v))[0], juce::jlimit (a, b, v)))
+                    << a << " " << b << " " << v;
+            }
         }
     }
 }
