@@ -480,6 +480,72 @@ namespace
         }
     };
 
+    // The recursions of the tick side, step by step over a piece: the envelope amount's glide,
+    // the converter clock (when it decimates) and the envelope follower. Out of line in both
+    // builds and on a local copy, so that the running values stay in registers.
+    struct TickRecursions
+    {
+        juce::SmoothedValue<double> amountSmoother;
+        double amount = 0.0, phase = 0.0, phaseIncrement = 1.0;
+        Lanes envelope {}, attack {}, release {};
+        double gainLevel = 0.0, gainAmount = 0.0; // of the last step that moved the envelope
+        bool gainMoved = false;
+
+        // Per step: the amount, the tick and its fraction (when decimating) and the envelope
+        // level. True when the envelope ran at every step.
+        forcedinline bool runPiece (const Lanes* filtered, int count, bool decimating, bool envelopeModel,
+                                    double* amounts, bool* ticks, double* fractions, double* levels) noexcept
+        {
+            auto r = *this;
+            bool envelopeEverywhere = envelopeModel;
+
+            for (int step = 0; step < count; ++step)
+            {
+                r.amount = r.amountSmoother.getNextValue();
+                amounts[step] = r.amount;
+                envelopeEverywhere = envelopeEverywhere && r.amount > 0.0;
+
+                if (decimating)
+                {
+                    const auto p = r.phase;
+                    r.phase += r.phaseIncrement;
+                    ticks[step] = r.phase >= 1.0;
+
+                    if (ticks[step])
+                    {
+                        fractions[step] = (1.0 - p) / r.phaseIncrement;
+                        r.phase -= 1.0;
+                    }
+                }
+
+                if (envelopeModel && r.amount > 0.0)
+                {
+                    r.envelope = envelopeStep (r.envelope, peakOf (filtered[step]), r.attack, r.release);
+                    r.gainLevel = r.envelope[0];
+                    r.gainAmount = r.amount;
+                    r.gainMoved = true;
+                }
+
+                levels[step] = r.envelope[0];
+            }
+
+            *this = r;
+            return envelopeEverywhere;
+        }
+
+        __attribute__ ((noinline)) bool run (const Lanes* filtered, int count, bool decimating, bool envelopeModel,
+                                             double* amounts, bool* ticks, double* fractions, double* levels) noexcept
+        {
+            return runPiece (filtered, count, decimating, envelopeModel, amounts, ticks, fractions, levels);
+        }
+
+        __attribute__ ((noinline, target ("avx"))) bool runAvx (const Lanes* filtered, int count, bool decimating, bool envelopeModel,
+                                                                double* amounts, bool* ticks, double* fractions, double* levels) noexcept
+        {
+            return runPiece (filtered, count, decimating, envelopeModel, amounts, ticks, fractions, levels);
+        }
+    };
+
     enum class Quantiser { linear, m93, zx };
 
     // The Linear quantiser over two channels: envelope-normalised gain g, optional dither,
@@ -554,11 +620,11 @@ namespace
         StereoChain<Stages> pre, post;
         pre.load (unit.preFilters, 0, right);
         post.load (unit.postFilters, 0, right);
-        StereoSection emphasisPre {}, emphasisPost {};
+        StereoChain<1> emphasisPre {}, emphasisPost {}; // one section each
         if (emphasisOn)
         {
-            loadSection (emphasisPre, *unit.emphasisPreFilters.getUnchecked (0), *unit.emphasisPreFilters.getUnchecked (right));
-            loadSection (emphasisPost, *unit.emphasisPostFilters.getUnchecked (0), *unit.emphasisPostFilters.getUnchecked (right));
+            loadSection (emphasisPre.sections[0], *unit.emphasisPreFilters.getUnchecked (0), *unit.emphasisPreFilters.getUnchecked (right));
+            loadSection (emphasisPost.sections[0], *unit.emphasisPostFilters.getUnchecked (0), *unit.emphasisPostFilters.getUnchecked (right));
         }
 
         auto* current = unit.currentInput.getRawDataPointer();
@@ -573,15 +639,15 @@ namespace
 
         // The running values live in locals for the block (the output stores could alias them).
         std::int64_t sampleCounter = unit.sampleCounter;
-        double phase = unit.phase;
-        Lanes envelopeLanes = splat (unit.envelope);
         double envelopeGain = unit.envelopeGain;
-        double envelopeAmount = unit.envelopeAmount;
-        auto amountSmoother = unit.amountSmoother;
-        double gainLevel = 0.0, gainAmount = 0.0; // of the last step that moved the envelope
-        bool gainMoved = false;
-        const double phaseIncrement = unit.phaseIncrement;
-        const Lanes attackLanes = splat (unit.attackCoeff), releaseLanes = splat (unit.releaseCoeff);
+        TickRecursions recursions;
+        recursions.amountSmoother = unit.amountSmoother;
+        recursions.amount = unit.envelopeAmount;
+        recursions.phase = unit.phase;
+        recursions.phaseIncrement = unit.phaseIncrement;
+        recursions.envelope = splat (unit.envelope);
+        recursions.attack = splat (unit.attackCoeff);
+        recursions.release = splat (unit.releaseCoeff);
         const double levels = unit.levels;
         const bool ditherOn = unit.dither;
         const int quietHold = unit.quietHold;
@@ -619,45 +685,15 @@ namespace
                 pre.template processInPlaceIn<Avx> (filtered, pieceSteps);
 
             if (Q == Quantiser::m93 && emphasisOn)
-                for (int step = 0; step < pieceSteps; ++step)
-                    filtered[step] = emphasisPre.process (filtered[step]);
+                emphasisPre.template processInPlaceIn<Avx> (filtered, pieceSteps);
 
             if (averageChannels)
                 for (int step = 0; step < pieceSteps; ++step)
                     filtered[step] = splat ((0.0 + filtered[step][0] + filtered[step][1]) / numChannels);
 
-            // The converter clock and the envelope follower, step by step: the two recursions
-            // of the tick side, kept apart from the quantiser so that its work overlaps.
-            bool envelopeEverywhere = envelopeModel;
-            for (int step = 0; step < pieceSteps; ++step)
-            {
-                envelopeAmount = amountSmoother.getNextValue();
-                amounts[step] = envelopeAmount;
-                envelopeEverywhere = envelopeEverywhere && envelopeAmount > 0.0;
-
-                if (decimating)
-                {
-                    const auto p = phase;
-                    phase += phaseIncrement;
-                    ticks[step] = phase >= 1.0;
-
-                    if (ticks[step])
-                    {
-                        fractions[step] = (1.0 - p) / phaseIncrement;
-                        phase -= 1.0;
-                    }
-                }
-
-                if (envelopeModel && envelopeAmount > 0.0)
-                {
-                    envelopeLanes = envelopeStep (envelopeLanes, peakOf (filtered[step]), attackLanes, releaseLanes);
-                    gainLevel = envelopeLanes[0];
-                    gainAmount = envelopeAmount;
-                    gainMoved = true;
-                }
-
-                envelopeLevels[step] = envelopeLanes[0];
-            }
+            // The recursions of the tick side, kept apart from the quantiser so that its work overlaps.
+            const bool envelopeEverywhere = Avx ? recursions.runAvx (filtered, pieceSteps, decimating, envelopeModel, amounts, ticks, fractions, envelopeLevels)
+                                                : recursions.run (filtered, pieceSteps, decimating, envelopeModel, amounts, ticks, fractions, envelopeLevels);
 
             // Without decimation every step is a tick: the envelope gains of a piece are worked
             // out ahead, two at a time while the amount rests at 1.
@@ -746,8 +782,7 @@ namespace
 
             // Reconstruction side: de-emphasis, the chain, every factor-th value out.
             if (Q == Quantiser::m93 && emphasisOn)
-                for (int step = 0; step < pieceSteps; ++step)
-                    filtered[step] = emphasisPost.process (filtered[step]);
+                emphasisPost.template processInPlaceIn<Avx> (filtered, pieceSteps);
 
             if (postOn)
                 post.template processInPlaceIn<Avx> (filtered, pieceSteps);
@@ -760,23 +795,23 @@ namespace
             }
         }
 
-        if (gainMoved)
-            envelopeGain = envelopeGainFor (headroomLevel, gainLevel, gainAmount);
+        if (recursions.gainMoved)
+            envelopeGain = envelopeGainFor (headroomLevel, recursions.gainLevel, recursions.gainAmount);
 
         unit.subStep = factor - 1;
         unit.sampleCounter = sampleCounter;
-        unit.phase = phase;
-        unit.envelope = envelopeLanes[0];
+        unit.phase = recursions.phase;
+        unit.envelope = recursions.envelope[0];
         unit.envelopeGain = envelopeGain;
-        unit.envelopeAmount = envelopeAmount;
-        unit.amountSmoother = amountSmoother;
+        unit.envelopeAmount = recursions.amount;
+        unit.amountSmoother = recursions.amountSmoother;
 
         pre.store (unit.preFilters, 0, right, stereo);
         post.store (unit.postFilters, 0, right, stereo);
         if (emphasisOn)
         {
-            storeSection (emphasisPre, *unit.emphasisPreFilters.getUnchecked (0), *unit.emphasisPreFilters.getUnchecked (right), stereo);
-            storeSection (emphasisPost, *unit.emphasisPostFilters.getUnchecked (0), *unit.emphasisPostFilters.getUnchecked (right), stereo);
+            storeSection (emphasisPre.sections[0], *unit.emphasisPreFilters.getUnchecked (0), *unit.emphasisPreFilters.getUnchecked (right), stereo);
+            storeSection (emphasisPost.sections[0], *unit.emphasisPostFilters.getUnchecked (0), *unit.emphasisPostFilters.getUnchecked (right), stereo);
         }
 
         current[0] = currentLanes[0];
