@@ -627,6 +627,24 @@ namespace
             loadSection (emphasisPost.sections[0], *unit.emphasisPostFilters.getUnchecked (0), *unit.emphasisPostFilters.getUnchecked (right));
         }
 
+        // M.93: emphasis runs as the last section of the anti-alias chain and de-emphasis as the
+        // first of the reconstruction chain, one skewed pass each (the same operations in order).
+        const bool emphasisInChains = Q == Quantiser::m93 && emphasisOn && preOn && postOn && Stages > 0;
+        StereoChain<Q == Quantiser::m93 ? Stages + 1 : 1> preAndEmphasis {}, deEmphasisAndPost {};
+        if constexpr (Q == Quantiser::m93)
+        {
+            if (emphasisInChains)
+            {
+                for (size_t j = 0; j < (size_t) Stages; ++j)
+                {
+                    preAndEmphasis.sections[j] = pre.sections[j];
+                    deEmphasisAndPost.sections[j + 1] = post.sections[j];
+                }
+                preAndEmphasis.sections[(size_t) Stages] = emphasisPre.sections[0];
+                deEmphasisAndPost.sections[0] = emphasisPost.sections[0];
+            }
+        }
+
         auto* current = unit.currentInput.getRawDataPointer();
         auto* previous = unit.previousInput.getRawDataPointer();
         auto* held = unit.heldOutput.getRawDataPointer();
@@ -681,11 +699,17 @@ namespace
                 filtered[step] = factor > 1 ? x * splat ((double) factor) : x;
             }
 
-            if (preOn)
-                pre.template processInPlaceIn<Avx> (filtered, pieceSteps);
-
-            if (Q == Quantiser::m93 && emphasisOn)
-                emphasisPre.template processInPlaceIn<Avx> (filtered, pieceSteps);
+            if (emphasisInChains)
+            {
+                preAndEmphasis.template processInPlaceIn<Avx> (filtered, pieceSteps);
+            }
+            else
+            {
+                if (preOn)
+                    pre.template processInPlaceIn<Avx> (filtered, pieceSteps);
+                if (Q == Quantiser::m93 && emphasisOn)
+                    emphasisPre.template processInPlaceIn<Avx> (filtered, pieceSteps);
+            }
 
             if (averageChannels)
                 for (int step = 0; step < pieceSteps; ++step)
@@ -781,11 +805,17 @@ namespace
             }
 
             // Reconstruction side: de-emphasis, the chain, every factor-th value out.
-            if (Q == Quantiser::m93 && emphasisOn)
-                emphasisPost.template processInPlaceIn<Avx> (filtered, pieceSteps);
-
-            if (postOn)
-                post.template processInPlaceIn<Avx> (filtered, pieceSteps);
+            if (emphasisInChains)
+            {
+                deEmphasisAndPost.template processInPlaceIn<Avx> (filtered, pieceSteps);
+            }
+            else
+            {
+                if (Q == Quantiser::m93 && emphasisOn)
+                    emphasisPost.template processInPlaceIn<Avx> (filtered, pieceSteps);
+                if (postOn)
+                    post.template processInPlaceIn<Avx> (filtered, pieceSteps);
+            }
 
             for (int s = pieceStart, step = factor - 1; s < pieceEnd; ++s, step += factor)
             {
@@ -805,6 +835,20 @@ namespace
         unit.envelopeGain = envelopeGain;
         unit.envelopeAmount = recursions.amount;
         unit.amountSmoother = recursions.amountSmoother;
+
+        if constexpr (Q == Quantiser::m93)
+        {
+            if (emphasisInChains)
+            {
+                for (size_t j = 0; j < (size_t) Stages; ++j)
+                {
+                    pre.sections[j] = preAndEmphasis.sections[j];
+                    post.sections[j] = deEmphasisAndPost.sections[j + 1];
+                }
+                emphasisPre.sections[0] = preAndEmphasis.sections[(size_t) Stages];
+                emphasisPost.sections[0] = deEmphasisAndPost.sections[0];
+            }
+        }
 
         pre.store (unit.preFilters, 0, right, stereo);
         post.store (unit.postFilters, 0, right, stereo);
