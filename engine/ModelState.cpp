@@ -353,21 +353,39 @@ namespace
 {
     using lanes::Lanes;
 
-    // One second-order section over two channels, state in registers: the framework's
-    // transposed direct form II, operation for operation.
-    struct StereoSection
-    {
-        Lanes b0, b1, b2, a1, a2;
-        Lanes s0, s1;
+    // Four-lane values only ever live inside the AVX build's functions, all inlined there, so
+    // no four-lane value crosses a call: the compiler's note on their calling convention does
+    // not apply (it is given where templates are instantiated, at the end of this file, so it
+    // stays off from here on).
+   #if defined (__GNUC__) && ! defined (__clang__)
+    #pragma GCC diagnostic ignored "-Wpsabi"
+   #endif
 
-        forcedinline Lanes process (Lanes x) noexcept
+    // One second-order section over the lanes of V, state in registers: the framework's
+    // transposed direct form II, operation for operation.
+    template <typename V>
+    struct Section
+    {
+        V b0, b1, b2, a1, a2;
+        V s0, s1;
+
+        forcedinline V process (V x) noexcept
         {
-            const Lanes out = b0 * x + s0;
+            const V out = b0 * x + s0;
             s0 = b1 * x - a1 * out + s1;
             s1 = b2 * x - a2 * out;
             return out;
         }
     };
+
+    // Two channels; and, in the AVX build, the two channels of two chains side by side.
+    using StereoSection = Section<Lanes>;
+    using Quad = double __attribute__ ((vector_size (32)));
+    using QuadSection = Section<Quad>;
+
+    forcedinline Quad join (Lanes a, Lanes b) noexcept   { return Quad { a[0], a[1], b[0], b[1] }; }
+    forcedinline Lanes lowLanes (Quad v) noexcept        { return Lanes { v[0], v[1] }; }
+    forcedinline Lanes highLanes (Quad v) noexcept       { return Lanes { v[2], v[3] }; }
 
     // One section of the left and right channels (right may repeat left for a mono unit: that
     // lane is computed and never stored).
@@ -395,58 +413,58 @@ namespace
         }
     }
 
-    // Up to six sections in processing order; Stages is fixed per instantiation so that the
-    // loop unrolls into straight-line code.
+    // A chain of sections over count values, skewed: in pass i section j works on value i - j,
+    // so the sections of one pass depend only on the pass before and run side by side; each
+    // section still sees its values in order with the same operations. load (i) gives value i
+    // and store (i, v) takes the chain's output for it.
+    template <int Stages, typename V, typename Load, typename Store>
+    forcedinline void runSkewed (std::array<Section<V>, (size_t) Stages>& sections, int count, Load&& load, Store&& store) noexcept
+    {
+        constexpr int lead = Stages - 1;
+        V carry[(size_t) Stages];
+
+        auto pass = [&] (int i, auto edge) __attribute__ ((always_inline))
+        {
+            #pragma GCC unroll 8
+            for (int j = Stages - 1; j >= 0; --j)
+            {
+                const int index = i - j;
+                if (decltype (edge)::value && (index < 0 || index >= count))
+                    continue;
+
+                const V out = sections[(size_t) j].process (j == 0 ? load (index) : carry[j - 1]);
+                if (j == lead)
+                    store (index, out);
+                else
+                    carry[j] = out;
+            }
+        };
+
+        for (int i = 0; i < count + lead; ++i)
+        {
+            if (i >= lead && i < count)
+                pass (i, std::false_type {});
+            else
+                pass (i, std::true_type {});
+        }
+    }
+
+    // Up to seven sections in processing order; Stages is fixed per instantiation so that the
+    // loops unroll into straight-line code.
     template <int Stages>
     struct StereoChain
     {
         std::array<StereoSection, (size_t) Stages> sections;
 
-        forcedinline Lanes process (Lanes x) noexcept
-        {
-            #pragma GCC unroll 6
-            for (int i = 0; i < Stages; ++i)
-                x = sections[(size_t) i].process (x);
-            return x;
-        }
-
-        // The chain over count values in place. In pass i section j works on value i - j, so the
-        // sections of one pass depend only on the pass before and run side by side; each section
-        // still sees its values in order with the same operations. The sections work on a local
-        // copy: the stores into values could otherwise alias their state and keep it in memory.
+        // The chain over count values in place. The sections work on a local copy: the stores
+        // into values could otherwise alias their state and keep it in memory.
         forcedinline void runInPlace (Lanes* values, int count) noexcept
         {
             if constexpr (Stages > 0)
             {
-                constexpr int lead = Stages - 1;
-                std::array<StereoSection, (size_t) Stages> local = sections;
-                Lanes carry[(size_t) Stages];
-
-                auto pass = [&] (int i, auto edge) __attribute__ ((always_inline))
-                {
-                    #pragma GCC unroll 6
-                    for (int j = Stages - 1; j >= 0; --j)
-                    {
-                        const int index = i - j;
-                        if (decltype (edge)::value && (index < 0 || index >= count))
-                            continue;
-
-                        const Lanes out = local[(size_t) j].process (j == 0 ? values[index] : carry[j - 1]);
-                        if (j == lead)
-                            values[index] = out;
-                        else
-                            carry[j] = out;
-                    }
-                };
-
-                for (int i = 0; i < count + lead; ++i)
-                {
-                    if (i >= lead && i < count)
-                        pass (i, std::false_type {});
-                    else
-                        pass (i, std::true_type {});
-                }
-
+                auto local = sections;
+                runSkewed<Stages> (local, count, [values] (int i) { return values[i]; },
+                                   [values] (int i, Lanes v) { values[i] = v; });
                 sections = local;
             }
         }
@@ -479,6 +497,37 @@ namespace
                               *filters.getUnchecked (right * ConverterModel::maxChainStages + i), stereo);
         }
     };
+
+    // Two chains of the same length over their own values at once, four lanes (AVX build):
+    // every lane runs the operations of its own chain, so each gives what it gives alone.
+    template <int Stages>
+    __attribute__ ((noinline, target ("avx"))) void processChainPairAvx (StereoChain<Stages>& first, Lanes* a,
+                                                                         StereoChain<Stages>& second, Lanes* b,
+                                                                         int count) noexcept
+    {
+        if constexpr (Stages > 0)
+        {
+            std::array<QuadSection, (size_t) Stages> local;
+            for (size_t j = 0; j < (size_t) Stages; ++j)
+            {
+                const auto& x = first.sections[j];
+                const auto& y = second.sections[j];
+                local[j] = { join (x.b0, y.b0), join (x.b1, y.b1), join (x.b2, y.b2), join (x.a1, y.a1),
+                             join (x.a2, y.a2), join (x.s0, y.s0), join (x.s1, y.s1) };
+            }
+
+            runSkewed<Stages> (local, count, [a, b] (int i) { return join (a[i], b[i]); },
+                               [a, b] (int i, Quad v) { a[i] = lowLanes (v); b[i] = highLanes (v); });
+
+            for (size_t j = 0; j < (size_t) Stages; ++j)
+            {
+                first.sections[j].s0 = lowLanes (local[j].s0);
+                first.sections[j].s1 = lowLanes (local[j].s1);
+                second.sections[j].s0 = highLanes (local[j].s0);
+                second.sections[j].s1 = highLanes (local[j].s1);
+            }
+        }
+    }
 
     // The recursions of the tick side, step by step over a piece: the envelope amount's glide,
     // the converter clock (when it decimates) and the envelope follower. Out of line in both
@@ -547,6 +596,9 @@ namespace
     };
 
     enum class Quantiser { linear, m93, zx };
+
+    // Steps in a piece when two pieces' chains run side by side.
+    constexpr int pairedStepsPerPiece = 64;
 
     // The Linear quantiser over two channels: envelope-normalised gain g, optional dither,
     // round half away from zero, clamp, and back by L and g. Its constants are worked out once
@@ -677,17 +729,34 @@ namespace
         // Three passes over pieces of the block: the anti-alias side, the converter ticks, the
         // reconstruction side. Each pass keeps one short recursion (a filter chain or the
         // envelope), so the work of consecutive samples overlaps. The split changes no operation.
+        // In the AVX build a Linear piece's reconstruction chain waits for the next piece and
+        // runs beside its anti-alias chain, four lanes at once; the pieces are short for that.
         constexpr int stepsPerPiece = 512;
-        Lanes filtered[stepsPerPiece], noises[stepsPerPiece];
+        Lanes pieces[2][stepsPerPiece], noises[stepsPerPiece];
         double amounts[stepsPerPiece], envelopeLevels[stepsPerPiece], gains[stepsPerPiece], fractions[stepsPerPiece];
         bool ticks[stepsPerPiece];
-        const int samplesPerPiece = stepsPerPiece / factor;
+        const bool pairChains = Avx && Q == Quantiser::linear && Stages > 0 && preOn && postOn;
+        const int samplesPerPiece = (pairChains ? pairedStepsPerPiece : stepsPerPiece) / factor;
 
-        for (int pieceStart = 0; pieceStart < numSamples; pieceStart += samplesPerPiece)
+        // The piece whose reconstruction chain is still to run.
+        Lanes* waiting = nullptr;
+        int waitingStart = 0, waitingEnd = 0;
+
+        auto writeOut = [&] (const Lanes* piece, int start, int end)
+        {
+            for (int s = start, step = factor - 1; s < end; ++s, step += factor)
+            {
+                left[s] = piece[step][0];
+                if (stereo)
+                    rightChannel[s] = piece[step][1];
+            }
+        };
+
+        for (int pieceStart = 0, pieceIndex = 0; pieceStart < numSamples; pieceStart += samplesPerPiece, ++pieceIndex)
         {
             const int pieceEnd = juce::jmin (numSamples, pieceStart + samplesPerPiece);
-
             const int pieceSteps = (pieceEnd - pieceStart) * factor;
+            Lanes* filtered = pieces[pieceIndex & 1];
 
             // Anti-alias side: input clamp, zero-stuffing, the chain, emphasis.
             if (factor > 1)
@@ -702,6 +771,18 @@ namespace
             if (emphasisInChains)
             {
                 preAndEmphasis.template processInPlaceIn<Avx> (filtered, pieceSteps);
+            }
+            else if (waiting != nullptr)
+            {
+                const int waitingSteps = (waitingEnd - waitingStart) * factor;
+                const int common = juce::jmin (pieceSteps, waitingSteps);
+                processChainPairAvx (pre, filtered, post, waiting, common);
+                if (common < pieceSteps)
+                    pre.template processInPlaceIn<Avx> (filtered + common, pieceSteps - common);
+                if (common < waitingSteps)
+                    post.template processInPlaceIn<Avx> (waiting + common, waitingSteps - common);
+                writeOut (waiting, waitingStart, waitingEnd);
+                waiting = nullptr;
             }
             else
             {
@@ -809,6 +890,13 @@ namespace
             {
                 deEmphasisAndPost.template processInPlaceIn<Avx> (filtered, pieceSteps);
             }
+            else if (pairChains)
+            {
+                waiting = filtered;
+                waitingStart = pieceStart;
+                waitingEnd = pieceEnd;
+                continue;
+            }
             else
             {
                 if (Q == Quantiser::m93 && emphasisOn)
@@ -817,12 +905,13 @@ namespace
                     post.template processInPlaceIn<Avx> (filtered, pieceSteps);
             }
 
-            for (int s = pieceStart, step = factor - 1; s < pieceEnd; ++s, step += factor)
-            {
-                left[s] = filtered[step][0];
-                if (stereo)
-                    rightChannel[s] = filtered[step][1];
-            }
+            writeOut (filtered, pieceStart, pieceEnd);
+        }
+
+        if (waiting != nullptr)
+        {
+            post.template processInPlaceIn<Avx> (waiting, (waitingEnd - waitingStart) * factor);
+            writeOut (waiting, waitingStart, waitingEnd);
         }
 
         if (recursions.gainMoved)
