@@ -256,41 +256,89 @@ namespace
     }
 
     // The first stage (all twiddles 1) with the inverse's scale: radix 2 when log2 N is odd,
-    // radix 4 of quarter length 1 when it is even. Runs over n values from re and im.
+    // radix 4 of quarter length 1 when it is even. Runs over n values from re and im, two
+    // groups at a time, each lane doing what the scalar butterfly does.
     template <bool Inverse>
     [[gnu::always_inline]] inline void firstStage (double* __restrict re, double* __restrict im, int n, int quarter,
                                                    double scale) noexcept
     {
+        const Lanes s = lanes::splat (scale);
+
+        if (quarter == 2 && n == 2)
+        {
+            const double xr = re[0] * scale, xi = im[0] * scale;
+            const double tr = re[1] * scale, ti = im[1] * scale;
+            re[0] = xr + tr;
+            im[0] = xi + ti;
+            re[1] = xr - tr;
+            im[1] = xi - ti;
+            return;
+        }
+
         if (quarter == 2)
         {
-            for (int a = 0; a < n; a += 2)
+            // Pairs (a, a + 1) and (a + 2, a + 3).
+            for (int a = 0; a < n; a += 4)
             {
-                const double xr = re[a] * scale, xi = im[a] * scale;
-                const double tr = re[a + 1] * scale, ti = im[a + 1] * scale;
-                re[a + 1] = xr - tr;
-                im[a + 1] = xi - ti;
-                re[a] = xr + tr;
-                im[a] = xi + ti;
+                for (double* x : { re, im })
+                {
+                    const Lanes lo = load (x + a), hi = load (x + a + 2);
+                    const Lanes first = lowHalves (lo, hi) * s, second = highHalves (lo, hi) * s;
+                    const Lanes sum = first + second, difference = first - second;
+                    store (x + a, lowHalves (sum, difference));
+                    store (x + a + 2, highHalves (sum, difference));
+                }
             }
             return;
         }
 
-        for (int a = 0; a < n; a += 4)
+        if (n == 4)
         {
-            const double b0r = re[a] * scale, b0i = im[a] * scale;
-            const double b1r = re[a + 1] * scale, b1i = im[a + 1] * scale;
-            const double b2r = re[a + 2] * scale, b2i = im[a + 2] * scale;
-            const double b3r = re[a + 3] * scale, b3i = im[a + 3] * scale;
+            const double b0r = re[0] * scale, b0i = im[0] * scale;
+            const double b1r = re[1] * scale, b1i = im[1] * scale;
+            const double b2r = re[2] * scale, b2i = im[2] * scale;
+            const double b3r = re[3] * scale, b3i = im[3] * scale;
             const double ar = b0r + b1r, ai = b0i + b1i, br = b0r - b1r, bi = b0i - b1i;
             const double cr = b2r + b3r, ci = b2i + b3i, dr = b2r - b3r, di = b2i - b3i;
-            re[a] = ar + cr;
-            im[a] = ai + ci;
-            re[a + 2] = ar - cr;
-            im[a + 2] = ai - ci;
-            re[a + 1] = Inverse ? br - di : br + di;
-            im[a + 1] = Inverse ? bi + dr : bi - dr;
-            re[a + 3] = Inverse ? br + di : br - di;
-            im[a + 3] = Inverse ? bi - dr : bi + dr;
+            re[0] = ar + cr;
+            im[0] = ai + ci;
+            re[2] = ar - cr;
+            im[2] = ai - ci;
+            re[1] = Inverse ? br - di : br + di;
+            im[1] = Inverse ? bi + dr : bi - dr;
+            re[3] = Inverse ? br + di : br - di;
+            im[3] = Inverse ? bi - dr : bi + dr;
+            return;
+        }
+
+        // Groups a and a + 4, one in each lane: b0 .. b3 are their four values.
+        for (int a = 0; a < n; a += 8)
+        {
+            Lanes b[2][4];
+            for (int part = 0; part < 2; ++part)
+            {
+                const double* x = part == 0 ? re : im;
+                const Lanes lo = load (x + a), hi = load (x + a + 2), nextLo = load (x + a + 4), nextHi = load (x + a + 6);
+                b[part][0] = lowHalves (lo, nextLo) * s;
+                b[part][1] = highHalves (lo, nextLo) * s;
+                b[part][2] = lowHalves (hi, nextHi) * s;
+                b[part][3] = highHalves (hi, nextHi) * s;
+            }
+
+            const Lanes ar = b[0][0] + b[0][1], ai = b[1][0] + b[1][1], br = b[0][0] - b[0][1], bi = b[1][0] - b[1][1];
+            const Lanes cr = b[0][2] + b[0][3], ci = b[1][2] + b[1][3], dr = b[0][2] - b[0][3], di = b[1][2] - b[1][3];
+            const Lanes x0r = ar + cr, x0i = ai + ci, x2r = ar - cr, x2i = ai - ci;
+            const Lanes x1r = Inverse ? br - di : br + di, x1i = Inverse ? bi + dr : bi - dr;
+            const Lanes x3r = Inverse ? br + di : br - di, x3i = Inverse ? bi - dr : bi + dr;
+
+            store (re + a, lowHalves (x0r, x1r));
+            store (re + a + 2, lowHalves (x2r, x3r));
+            store (re + a + 4, highHalves (x0r, x1r));
+            store (re + a + 6, highHalves (x2r, x3r));
+            store (im + a, lowHalves (x0i, x1i));
+            store (im + a + 2, lowHalves (x2i, x3i));
+            store (im + a + 4, highHalves (x0i, x1i));
+            store (im + a + 6, highHalves (x2i, x3i));
         }
     }
 
