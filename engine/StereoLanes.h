@@ -86,4 +86,9 @@ namespace lanes
 
     // True when both lanes of a mask are set.
     inline bool all (Mask m) noexcept { return (m[0] & m[1]) != 0; }
+
+    // Four doubles in one AVX register, for code built inside a function compiled for AVX
+    // (target ("avx")) and reached only when the processor has it. The same element-wise
+    // rounding as Lanes.
+    using Lanes4 = double __attribute__ ((vector_size (32)));
 }

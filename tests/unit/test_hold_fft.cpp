@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -150,6 +151,62 @@ TEST (HoldFft, PairedRealTransformsMatchTwoSingleOnes)
         {
             ASSERT_NEAR (aRe[(size_t) i], a[(size_t) i], 1.0e-12) << "N = " << n << ", i = " << i;
             ASSERT_NEAR (aIm[(size_t) i], b[(size_t) i], 1.0e-12) << "N = " << n << ", i = " << i;
+        }
+    }
+}
+
+// Sizes below HOLD's smallest window take the other permutation paths (a list of swaps below
+// 16, a single tile at 16, tiles of one middle bit at 32).
+TEST (HoldFft, SmallTransformsMatchDirectDftAndInvert)
+{
+    for (const int n : { 2, 4, 8, 16, 32 })
+    {
+        HoldFftTables tables;
+        prepareFftTables (tables, n);
+
+        const auto originalRe = noise (n, 11 * n);
+        const auto originalIm = noise (n, 11 * n + 1);
+        const auto expected = directDft (originalRe, originalIm);
+        auto re = originalRe;
+        auto im = originalIm;
+
+        fftInPlace (tables, re.data(), im.data(), false);
+        for (int k = 0; k < n; ++k)
+            ASSERT_LT (std::abs (std::complex<double> (re[(size_t) k], im[(size_t) k]) - expected[(size_t) k]), 1.0e-12)
+                << "N = " << n << ", bin " << k;
+
+        fftInPlace (tables, re.data(), im.data(), true);
+        for (int i = 0; i < n; ++i)
+        {
+            ASSERT_NEAR (re[(size_t) i], originalRe[(size_t) i], 1.0e-14) << "N = " << n << ", i = " << i;
+            ASSERT_NEAR (im[(size_t) i], originalIm[(size_t) i], 1.0e-14) << "N = " << n << ", i = " << i;
+        }
+    }
+}
+
+// The transform also exists in a build for processors with AVX, taken where the processor has
+// it: the baseline build must give the same bits, forward and inverse.
+TEST (HoldFft, BaselineAndAvxBuildsGiveTheSameBits)
+{
+    for (const int n : { 4, 8, 16, 32, 64, 128, 2048, 4096, 8192 })
+    {
+        HoldFftTables tables;
+        prepareFftTables (tables, n);
+
+        for (const bool inverse : { false, true })
+        {
+            std::vector<double> re[2] = { noise (n, 13 * n), noise (n, 13 * n) };
+            std::vector<double> im[2] = { noise (n, 13 * n + 1), noise (n, 13 * n + 1) };
+
+            for (int build = 0; build < 2; ++build)
+            {
+                allowAvxTransform (build == 1);
+                fftInPlace (tables, re[build].data(), im[build].data(), inverse);
+            }
+            allowAvxTransform (true);
+
+            EXPECT_EQ (std::memcmp (re[0].data(), re[1].data(), sizeof (double) * (size_t) n), 0) << "N = " << n << (inverse ? ", inverse" : ", forward");
+            EXPECT_EQ (std::memcmp (im[0].data(), im[1].data(), sizeof (double) * (size_t) n), 0) << "N = " << n << (inverse ? ", inverse" : ", forward");
         }
     }
 }
