@@ -353,28 +353,21 @@ namespace
 {
     using lanes::Lanes;
 
-    // Four-lane values only ever live inside the AVX build's functions, all inlined there, so
-    // no four-lane value crosses a call: the compiler's note on their calling convention does
-    // not apply (it is given where templates are instantiated, at the end of this file, so it
-    // stays off from here on).
-   #if defined (__GNUC__) && ! defined (__clang__)
-    #pragma GCC diagnostic ignored "-Wpsabi"
-   #endif
-
     // One second-order section over the lanes of V, state in registers: the framework's
-    // transposed direct form II, operation for operation.
+    // transposed direct form II, operation for operation. Values go by reference: a four-lane
+    // value must not cross a call outside the AVX build.
     template <typename V>
     struct Section
     {
         V b0, b1, b2, a1, a2;
         V s0, s1;
 
-        forcedinline V process (V x) noexcept
+        forcedinline void process (V& x) noexcept
         {
             const V out = b0 * x + s0;
             s0 = b1 * x - a1 * out + s1;
             s1 = b2 * x - a2 * out;
-            return out;
+            x = out;
         }
     };
 
@@ -383,9 +376,13 @@ namespace
     using Quad = double __attribute__ ((vector_size (32)));
     using QuadSection = Section<Quad>;
 
-    forcedinline Quad join (Lanes a, Lanes b) noexcept   { return Quad { a[0], a[1], b[0], b[1] }; }
-    forcedinline Lanes lowLanes (Quad v) noexcept        { return Lanes { v[0], v[1] }; }
-    forcedinline Lanes highLanes (Quad v) noexcept       { return Lanes { v[2], v[3] }; }
+    forcedinline void join (Quad& out, Lanes a, Lanes b) noexcept { out = Quad { a[0], a[1], b[0], b[1] }; }
+
+    forcedinline void split (const Quad& v, Lanes& low, Lanes& high) noexcept
+    {
+        low = Lanes { v[0], v[1] };
+        high = Lanes { v[2], v[3] };
+    }
 
     // One section of the left and right channels (right may repeat left for a mono unit: that
     // lane is computed and never stored).
@@ -415,8 +412,8 @@ namespace
 
     // A chain of sections over count values, skewed: in pass i section j works on value i - j,
     // so the sections of one pass depend only on the pass before and run side by side; each
-    // section still sees its values in order with the same operations. load (i) gives value i
-    // and store (i, v) takes the chain's output for it.
+    // section still sees its values in order with the same operations. load (i, v) gives value
+    // i and store (i, v) takes the chain's output for it.
     template <int Stages, typename V, typename Load, typename Store>
     forcedinline void runSkewed (std::array<Section<V>, (size_t) Stages>& sections, int count, Load&& load, Store&& store) noexcept
     {
@@ -432,11 +429,18 @@ namespace
                 if (decltype (edge)::value && (index < 0 || index >= count))
                     continue;
 
-                const V out = sections[(size_t) j].process (j == 0 ? load (index) : carry[j - 1]);
-                if (j == lead)
-                    store (index, out);
+                V value;
+                if (j == 0)
+                    load (index, value);
                 else
-                    carry[j] = out;
+                    value = carry[j - 1];
+
+                sections[(size_t) j].process (value);
+
+                if (j == lead)
+                    store (index, value);
+                else
+                    carry[j] = value;
             }
         };
 
@@ -463,8 +467,8 @@ namespace
             if constexpr (Stages > 0)
             {
                 auto local = sections;
-                runSkewed<Stages> (local, count, [values] (int i) { return values[i]; },
-                                   [values] (int i, Lanes v) { values[i] = v; });
+                runSkewed<Stages> (local, count, [values] (int i, Lanes& v) { v = values[i]; },
+                                   [values] (int i, const Lanes& v) { values[i] = v; });
                 sections = local;
             }
         }
@@ -512,19 +516,22 @@ namespace
             {
                 const auto& x = first.sections[j];
                 const auto& y = second.sections[j];
-                local[j] = { join (x.b0, y.b0), join (x.b1, y.b1), join (x.b2, y.b2), join (x.a1, y.a1),
-                             join (x.a2, y.a2), join (x.s0, y.s0), join (x.s1, y.s1) };
+                join (local[j].b0, x.b0, y.b0);
+                join (local[j].b1, x.b1, y.b1);
+                join (local[j].b2, x.b2, y.b2);
+                join (local[j].a1, x.a1, y.a1);
+                join (local[j].a2, x.a2, y.a2);
+                join (local[j].s0, x.s0, y.s0);
+                join (local[j].s1, x.s1, y.s1);
             }
 
-            runSkewed<Stages> (local, count, [a, b] (int i) { return join (a[i], b[i]); },
-                               [a, b] (int i, Quad v) { a[i] = lowLanes (v); b[i] = highLanes (v); });
+            runSkewed<Stages> (local, count, [a, b] (int i, Quad& v) { join (v, a[i], b[i]); },
+                               [a, b] (int i, const Quad& v) { split (v, a[i], b[i]); });
 
             for (size_t j = 0; j < (size_t) Stages; ++j)
             {
-                first.sections[j].s0 = lowLanes (local[j].s0);
-                first.sections[j].s1 = lowLanes (local[j].s1);
-                second.sections[j].s0 = highLanes (local[j].s0);
-                second.sections[j].s1 = highLanes (local[j].s1);
+                split (local[j].s0, first.sections[j].s0, second.sections[j].s0);
+                split (local[j].s1, first.sections[j].s1, second.sections[j].s1);
             }
         }
     }
