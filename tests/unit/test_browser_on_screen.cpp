@@ -250,9 +250,12 @@ namespace
             fakeButton (display, 1, 1, 0);   // sent with the first step: no pause to pass for a long press
             for (int step = 1; step <= 12; ++step)
                 moveTo (from + (to - from) * step / 12);
+            runMessagesUntil ([this] { return browser->dropHoverRow >= 0; }, 1500); // a drag that started
             hoverDuringDrag = browser->dropHoverRow;
             fakeButton (display, 1, 0, 0);
             flush (display);
+            // The drop ends the hover mark; a loaded machine (sanitizers) can take a while.
+            runMessagesUntil ([this] { return browser->dropHoverRow == -1; }, 3000);
             pumpMessageQueue (250);
             closeDisplay (display);
         }
