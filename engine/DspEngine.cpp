@@ -490,8 +490,12 @@ void DspEngine::primeIncomingUnit (int channels)
         {
             const double* ring = dryDelay.getReadPointer (c);
             double* dest = primeBuffer.getWritePointer (c);
-            for (int i = 0; i < length; ++i)
-                dest[i] = ring[(unsigned) (dryWritePosition - length + i) & (unsigned) dryMask] * gain;
+            forEachRingStretch ((std::uint32_t) (dryWritePosition - length), (std::uint32_t) dryMask, length,
+                                [&] (int ringIndex, int from, int count)
+            {
+                for (int i = 0; i < count; ++i)
+                    dest[from + i] = ring[ringIndex + i] * gain;
+            });
         }
     };
 
