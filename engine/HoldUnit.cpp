@@ -574,6 +574,23 @@ namespace
         return v;
     }
 
+    // (-1)^k / (2k + 1), k = 0 .. 14, four copies each (as many as a register loads).
+    struct SeriesTerms
+    {
+        alignas (32) double terms[15][4] {};
+
+        constexpr SeriesTerms()
+        {
+            for (int k = 0; k < 15; ++k)
+                for (int i = 0; i < 4; ++i)
+                    terms[k][i] = (k % 2 == 0 ? 1.0 : -1.0) / (double) (2 * k + 1);
+        }
+
+        constexpr const double* operator[] (int k) const { return terms[k]; }
+    };
+
+    constexpr SeriesTerms seriesTerms;
+
     // atan2 (y, x) lane by lane for finite arguments, not both zero, within a few units in the
     // last place. t = smaller / larger magnitude lies in [0, 1]; above tan (pi/12) it moves to
     // u = (t sqrt 3 - 1) / (t + sqrt 3), with atan t = pi/6 + atan u and |u| <= tan (pi/12),
@@ -593,9 +610,9 @@ namespace
 
         // u + u z (-1/3 + z/5 - z^2/7 ...), z = u^2: the sum's rounding stays below u's last place.
         const V z = u * u;
-        V series = splatAs<V> (-1.0 / 29.0);
+        V series = load<V> (seriesTerms[14]);
         for (int k = 13; k >= 1; --k)
-            series = series * z + splatAs<V> ((k % 2 == 0 ? 1.0 : -1.0) / (double) (2 * k + 1));
+            series = series * z + load<V> (seriesTerms[k]);
         V r = u + (u * z) * series;
 
         r = lanes::select (shifted, splatAs<V> (pi / 6.0) + r, r);
@@ -612,6 +629,9 @@ namespace
     template <typename V>
     [[gnu::always_inline]] inline bool analyseBinGroup (const BinSpectra& s, int k, int n, int h) noexcept
     {
+        // N and H are powers of two: 2 pi / N and 1 / H are exact, and (2 pi k) / N is k (2 pi / N).
+        const double omegaStep = twoPi / (double) n;
+        const double inverseH = 1.0 / (double) h;
         const V reA = load<V> (s.reA + k), imA = load<V> (s.imA + k);
         const V reB = load<V> (s.reB + k), imB = load<V> (s.imB + k);
         const V crossRe = reB * reA + imB * imA;
@@ -620,11 +640,10 @@ namespace
         if (! lanes::all ((crossSquared > splatAs<V> (1.0e-290)) & (crossSquared < splatAs<V> (1.0e290))))
             return false;
 
-        // N and H are powers of two: 2 pi / N is exact and (2 pi k) / N the same as k (2 pi / N).
-        const V omega = indicesFrom<V> (k) * splatAs<V> (twoPi / (double) n);
+        const V omega = indicesFrom<V> (k) * splatAs<V> (omegaStep);
         V d = arcTangent (crossIm, crossRe) - splatAs<V> ((double) h) * omega;
         d -= splatAs<V> (twoPi) * lanes::floorExact ((d + splatAs<V> (pi)) / splatAs<V> (twoPi));
-        store (s.freq + k, d * splatAs<V> (1.0 / (double) h) + omega);
+        store (s.freq + k, d * splatAs<V> (inverseH) + omega);
 
         const V mag = lanes::sqrt (reB * reB + imB * imB);
         store (s.mag + k, mag);
