@@ -2,6 +2,7 @@
 
 #include "engine/StereoLanes.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -483,6 +484,9 @@ void startSlot (HoldUnit& unit, double time, int64_t length)
         unit.accumulator.clear (z * unit.numChannels + c, 0, unit.accumulator.getNumSamples());
 }
 
+// Lanes4 values only live inside the AVX build, which passes none across a call of another build.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace
 {
     // One channel's two analysed frames and what the analysis makes of them, bins 0 .. N/2.
@@ -541,72 +545,174 @@ namespace
     }
 
     using lanes::Lanes;
-    using lanes::splat;
+    using lanes::Lanes4;
 
-    inline Lanes loadLanes (const double* p) noexcept   { Lanes v; std::memcpy (&v, p, sizeof v); return v; }
-    inline void storeLanes (double* p, Lanes v) noexcept { std::memcpy (p, &v, sizeof v); }
+    // The per-bin work below is written once for a register of two bins (the baseline build)
+    // and of four (the AVX build), with the same operations (no fused multiply-add), so either
+    // gives the same bits. Four-lane values only go by reference across the inlined helpers.
+    template <typename V>
+    [[gnu::always_inline]] inline V splatAs (double v) noexcept
+    {
+        if constexpr (sizeof (V) == sizeof (Lanes4))
+            return lanes::splat4 (v);
+        else
+            return lanes::splat (v);
+    }
 
-    // atan2 (y, x) on both lanes for finite arguments, not both zero, within a few units in the
+    template <typename V>
+    [[gnu::always_inline]] inline V load (const double* p) noexcept { V v; std::memcpy (&v, p, sizeof v); return v; }
+    template <typename V>
+    [[gnu::always_inline]] inline void store (double* p, const V& v) noexcept { std::memcpy (p, &v, sizeof v); }
+
+    // Bin indices k, k + 1 ... as doubles.
+    template <typename V>
+    [[gnu::always_inline]] inline V indicesFrom (int k) noexcept
+    {
+        V v;
+        for (int i = 0; i < (int) (sizeof (V) / sizeof (double)); ++i)
+            v[i] = (double) (k + i);
+        return v;
+    }
+
+    // (-1)^k / (2k + 1), k = 0 .. 14, four copies each (as many as a register loads).
+    struct SeriesTerms
+    {
+        alignas (32) double terms[15][4] {};
+
+        constexpr SeriesTerms()
+        {
+            for (int k = 0; k < 15; ++k)
+                for (int i = 0; i < 4; ++i)
+                    terms[k][i] = (k % 2 == 0 ? 1.0 : -1.0) / (double) (2 * k + 1);
+        }
+
+        constexpr const double* operator[] (int k) const { return terms[k]; }
+    };
+
+    constexpr SeriesTerms seriesTerms;
+
+    // atan2 (y, x) lane by lane for finite arguments, not both zero, within a few units in the
     // last place. t = smaller / larger magnitude lies in [0, 1]; above tan (pi/12) it moves to
     // u = (t sqrt 3 - 1) / (t + sqrt 3), with atan t = pi/6 + atan u and |u| <= tan (pi/12),
     // where the series u - u^3/3 + u^5/5 - ... to u^29 leaves less than 1e-19 of u. Then the
     // octant, the quadrant and the sign of y.
-    inline Lanes arcTangent (Lanes y, Lanes x) noexcept
+    template <typename V>
+    [[gnu::always_inline]] inline V arcTangent (const V& y, const V& x) noexcept
     {
         constexpr double sqrt3 = 1.7320508075688772;
         constexpr double tanPiOver12 = 0.2679491924311227;
 
-        const Lanes ax = lanes::abs (x), ay = lanes::abs (y);
+        const V ax = lanes::abs (x), ay = lanes::abs (y);
         const auto swapped = ay > ax;
-        const Lanes t = lanes::select (swapped, ax, ay) / lanes::select (swapped, ay, ax);
-        const auto shifted = t > splat (tanPiOver12);
-        const Lanes u = lanes::select (shifted, (t * splat (sqrt3) - splat (1.0)) / (t + splat (sqrt3)), t);
+        const V t = lanes::select (swapped, ax, ay) / lanes::select (swapped, ay, ax);
+        const auto shifted = t > splatAs<V> (tanPiOver12);
+        const V u = lanes::select (shifted, (t * splatAs<V> (sqrt3) - splatAs<V> (1.0)) / (t + splatAs<V> (sqrt3)), t);
 
         // u + u z (-1/3 + z/5 - z^2/7 ...), z = u^2: the sum's rounding stays below u's last place.
-        const Lanes z = u * u;
-        Lanes series = splat (-1.0 / 29.0);
+        const V z = u * u;
+        V series = load<V> (seriesTerms[14]);
         for (int k = 13; k >= 1; --k)
-            series = series * z + splat ((k % 2 == 0 ? 1.0 : -1.0) / (double) (2 * k + 1));
-        Lanes r = u + (u * z) * series;
+            series = series * z + load<V> (seriesTerms[k]);
+        V r = u + (u * z) * series;
 
-        r = lanes::select (shifted, splat (pi / 6.0) + r, r);
-        r = lanes::select (swapped, splat (pi / 2.0) - r, r);
-        r = lanes::select (x < splat (0.0), splat (pi) - r, r);
-        return lanes::bitsAsLanes (lanes::lanesAsBits (r) ^ (lanes::lanesAsBits (y) & lanes::Mask { lanes::signBit, lanes::signBit }));
+        r = lanes::select (shifted, splatAs<V> (pi / 6.0) + r, r);
+        r = lanes::select (swapped, splatAs<V> (pi / 2.0) - r, r);
+        r = lanes::select (x < splatAs<V> (0.0), splatAs<V> (pi) - r, r);
+        using Bits = decltype (swapped);
+        return (V) ((Bits) r ^ ((Bits) y & (Bits) splatAs<V> (-0.0)));
     }
 
-    // Bins k and k + 1 as analyseBin takes them, when both cross products lie in the safe range
-    // (the other cases go bin by bin). The arc tangent is the fast one: the frequency may differ
-    // from the library's in the last places, everything the resynthesis reads is the same.
-    bool analyseBinPair (const BinSpectra& s, int k, int n, int h)
+    // As many bins from k as V holds, as analyseBin takes them, when all their cross products
+    // lie in the safe range (false, with nothing written, otherwise). The arc tangent is the
+    // fast one: the frequency may differ from the library's in the last places, everything the
+    // resynthesis reads is the same.
+    template <typename V>
+    [[gnu::always_inline]] inline bool analyseBinGroup (const BinSpectra& s, int k, int n, int h) noexcept
     {
-        const Lanes reA = loadLanes (s.reA + k), imA = loadLanes (s.imA + k);
-        const Lanes reB = loadLanes (s.reB + k), imB = loadLanes (s.imB + k);
-        const Lanes crossRe = reB * reA + imB * imA;
-        const Lanes crossIm = imB * reA - reB * imA;
-        const Lanes crossSquared = crossRe * crossRe + crossIm * crossIm;
-        if (! lanes::all ((crossSquared > splat (1.0e-290)) & (crossSquared < splat (1.0e290))))
+        // N and H are powers of two: 2 pi / N and 1 / H are exact, and (2 pi k) / N is k (2 pi / N).
+        const double omegaStep = twoPi / (double) n;
+        const double inverseH = 1.0 / (double) h;
+        const V reA = load<V> (s.reA + k), imA = load<V> (s.imA + k);
+        const V reB = load<V> (s.reB + k), imB = load<V> (s.imB + k);
+        const V crossRe = reB * reA + imB * imA;
+        const V crossIm = imB * reA - reB * imA;
+        const V crossSquared = crossRe * crossRe + crossIm * crossIm;
+        if (! lanes::all ((crossSquared > splatAs<V> (1.0e-290)) & (crossSquared < splatAs<V> (1.0e290))))
             return false;
 
-        const double inverseN = 1.0 / (double) n;
-        const double inverseH = 1.0 / (double) h;
-        const Lanes omega = splat (twoPi) * lanes::make ((double) k, (double) (k + 1)) * splat (inverseN);
-        Lanes d = arcTangent (crossIm, crossRe) - splat ((double) h) * omega;
-        d -= splat (twoPi) * lanes::floorExact ((d + splat (pi)) / splat (twoPi));
-        storeLanes (s.freq + k, d * splat (inverseH) + omega);
+        const V omega = indicesFrom<V> (k) * splatAs<V> (omegaStep);
+        V d = arcTangent (crossIm, crossRe) - splatAs<V> ((double) h) * omega;
+        d -= splatAs<V> (twoPi) * lanes::floorExact ((d + splatAs<V> (pi)) / splatAs<V> (twoPi));
+        store (s.freq + k, d * splatAs<V> (inverseH) + omega);
 
-        const Lanes mag = lanes::sqrt (reB * reB + imB * imB);
-        storeLanes (s.mag + k, mag);
-        const Lanes inverseCross = splat (1.0) / lanes::sqrt (crossSquared);
-        storeLanes (s.rr + k, crossRe * inverseCross);
-        storeLanes (s.ri + k, crossIm * inverseCross);
+        const V mag = lanes::sqrt (reB * reB + imB * imB);
+        store (s.mag + k, mag);
+        const V inverseCross = splatAs<V> (1.0) / lanes::sqrt (crossSquared);
+        store (s.rr + k, crossRe * inverseCross);
+        store (s.ri + k, crossIm * inverseCross);
 
-        const auto positive = mag > splat (0.0);
-        const Lanes inverse = lanes::select (positive, splat (1.0) / mag, splat (0.0));
-        storeLanes (s.zr + k, lanes::select (positive, reB * inverse, splat (1.0)));
-        storeLanes (s.zi + k, imB * inverse);
+        const auto positive = mag > splatAs<V> (0.0);
+        const V inverse = lanes::select (positive, splatAs<V> (1.0) / mag, splatAs<V> (0.0));
+        store (s.zr + k, lanes::select (positive, reB * inverse, splatAs<V> (1.0)));
+        store (s.zi + k, imB * inverse);
         return true;
     }
+
+    // Bins k and k + 1: together when both lie in the safe range, else one by one.
+    void analyseBinPair (const BinSpectra& s, int k, int n, int h)
+    {
+        if (! analyseBinGroup<Lanes> (s, k, n, h))
+        {
+            analyseBin (s, k, n, h);
+            analyseBin (s, k + 1, n, h);
+        }
+    }
+
+    // Bins 0 .. N/2 of one channel: groups of V, each of whose pairs falls back on its own.
+    template <typename V>
+    [[gnu::always_inline]] inline void analyseBins (const BinSpectra& s, int n, int h) noexcept
+    {
+        const int last = n / 2;
+        int k = 0;
+
+        if constexpr (sizeof (V) == sizeof (Lanes4))
+            for (; k + 3 < last; k += 4)
+                if (! analyseBinGroup<V> (s, k, n, h))
+                {
+                    analyseBinPair (s, k, n, h);
+                    analyseBinPair (s, k + 2, n, h);
+                }
+
+        for (; k + 1 < last; k += 2)
+            analyseBinPair (s, k, n, h);
+
+        for (; k <= last; ++k)
+            analyseBin (s, k, n, h);
+    }
+
+    void analyseBinsBaseline (const BinSpectra& s, int n, int h)
+    {
+        analyseBins<Lanes> (s, n, h);
+    }
+
+    __attribute__ ((target ("avx"))) void analyseBinsAvx (const BinSpectra& s, int n, int h)
+    {
+        analyseBins<Lanes4> (s, n, h);
+    }
+
+    bool processorHasAvx() noexcept
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx");
+    }
+
+    const bool avxAvailable = processorHasAvx();
+    std::atomic<bool> avxAllowed { true };
+}
+
+void allowAvxAnalysis (bool allowed)
+{
+    avxAllowed.store (allowed);
 }
 
 // Phase-vocoder analysis: two Hann frames one hop apart give each bin's magnitude (from the
@@ -640,18 +746,11 @@ void analyseSlot (HoldUnit& unit, int slot)
         double* ri = unit.rotationIm.getWritePointer (row);
 
         const BinSpectra bins { reA, imA, reB, imB, mag, freq, zr, zi, rr, ri };
-        const int last = n / 2;
-        int k = 0;
 
-        for (; k + 1 < last; k += 2)
-            if (! analyseBinPair (bins, k, n, h))
-            {
-                analyseBin (bins, k, n, h);
-                analyseBin (bins, k + 1, n, h);
-            }
-
-        for (; k <= last; ++k)
-            analyseBin (bins, k, n, h);
+        if (avxAvailable && avxAllowed.load (std::memory_order_relaxed))
+            analyseBinsAvx (bins, n, h);
+        else
+            analyseBinsBaseline (bins, n, h);
     }
 
     unit.slotAnalysed[slot] = true;

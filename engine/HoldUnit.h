@@ -131,6 +131,11 @@ void processHoldBlock (HoldUnit& unit, juce::AudioBuffer<double>& buffer, int nu
 // from sample 0. audio thread
 void readHoldOutput (const HoldUnit& unit, juce::AudioBuffer<double>& dest, int count);
 
+// The grab analysis's per-bin work runs in the AVX encoding where the processor has it (same
+// output bit for bit); false keeps it to the baseline build, for the tests that compare the
+// two. Any thread.
+void allowAvxAnalysis (bool allowed);
+
 // Internal steps of processHoldBlock, declared for the tests. All audio thread.
 void scheduleGrab (HoldUnit& unit, double time, int64_t length);
 void startSlot (HoldUnit& unit, double time, int64_t length);

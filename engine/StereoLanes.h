@@ -91,4 +91,39 @@ namespace lanes
     // (target ("avx")) and reached only when the processor has it. The same element-wise
     // rounding as Lanes.
     using Lanes4 = double __attribute__ ((vector_size (32)));
+    using Mask4 = std::int64_t __attribute__ ((vector_size (32)));
+
+    // The helpers above on four lanes, same steps and bits. They take their values by
+    // reference, so none crosses a call between the builds; they are meant to be inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+    inline Lanes4 splat4 (double v) noexcept { return Lanes4 { v, v, v, v }; }
+
+    inline Lanes4 select (const Mask4& m, const Lanes4& a, const Lanes4& b) noexcept
+    {
+        return (Lanes4) (((Mask4) a & m) | ((Mask4) b & ~m));
+    }
+
+    inline Lanes4 abs (const Lanes4& v) noexcept { return (Lanes4) ((Mask4) v & ~Mask4 { signBit, signBit, signBit, signBit }); }
+
+    inline Lanes4 floorExact (const Lanes4& v) noexcept
+    {
+        constexpr double big = 4503599627370496.0; // 2^52
+        const Lanes4 a = abs (v);
+        const Mask4 signs = (Mask4) v & Mask4 { signBit, signBit, signBit, signBit };
+        const Lanes4 nearest = (Lanes4) ((Mask4) ((a + splat4 (big)) - splat4 (big)) | signs);
+        const Lanes4 down = select (nearest > v, nearest - splat4 (1.0), nearest);
+        return select (a < splat4 (big), down, v);
+    }
+
+    // Two square roots of two lanes: the baseline instruction set has no wider one.
+    inline Lanes4 sqrt (const Lanes4& v) noexcept
+    {
+        const Lanes low = sqrt (Lanes { v[0], v[1] }), high = sqrt (Lanes { v[2], v[3] });
+        return Lanes4 { low[0], low[1], high[0], high[1] };
+    }
+
+    // True when all four lanes of a mask are set.
+    inline bool all (const Mask4& m) noexcept { return all (Mask { m[0], m[1] } & Mask { m[2], m[3] }); }
+#pragma GCC diagnostic pop
 }

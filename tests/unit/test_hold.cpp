@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <vector>
@@ -666,4 +667,76 @@ TEST (HoldAnalysis, BinFrequencyFollowsThePhaseAdvanceAlsoWhereTheEarlierFrameIs
         EXPECT_NEAR (frequency[k], expected, 1.0e-12) << "bin " << k;
     }
     EXPECT_GT (silentBins, 0) << "no bin of the earlier frame came out exactly zero";
+}
+
+TEST (HoldUnit, AnalysisGivesTheSameBitsInBothBuilds)
+{
+    // Stereo grabs of noise at three levels: ordinary, so small that part of the bins' cross
+    // products fall below the safe range (those pairs go bin by bin, the others four at a
+    // time), and with the earlier frame silent (every bin by itself).
+    const struct { double rate, level; bool silentStart; } cases[] = {
+        { 44100.0, 1.0, false }, { 192000.0, 1.0, false }, { 44100.0, 3.0e-74, false }, { 192000.0, 2.0e-74, false },
+        { 48000.0, 1.0, true },
+    };
+    for (const auto& c : cases)
+    {
+        HoldUnit unit;
+        prepareHold (unit, c.rate, 2);
+        const int n = unit.windowSize, h = unit.hop;
+        const int64_t grabTime = n + h, grabLength = (int64_t) c.rate; // Free at 0.1 Hz, Segment 10 %
+        Signal input = noise (2, (int) (grabTime + grabLength + 1), 21);
+        for (auto& channel : input)
+            for (size_t i = 0; i < channel.size(); ++i)
+                channel[i] = c.silentStart && (int64_t) i < grabTime + grabLength - h ? 0.0 : channel[i] * c.level;
+
+        runHold (unit, input, 64, constantTiming (freeTiming (0.1, 0.1)));
+        const int z = unit.currentSlot;
+        ASSERT_GE (z, 0);
+        ASSERT_TRUE (unit.slotAnalysed[z]);
+
+        juce::AudioBuffer<double>* arrays[] = { &unit.magnitude, &unit.frequency, &unit.rotationRe, &unit.rotationIm,
+                                                &unit.phasorRe, &unit.phasorIm };
+        std::vector<std::vector<double>> results[2];
+        for (int build = 0; build < 2; ++build)
+        {
+            for (auto* a : arrays)
+                a->clear();
+            allowAvxAnalysis (build == 1);
+            analyseSlot (unit, z);
+            for (auto* a : arrays)
+                for (int c2 = 0; c2 < 2; ++c2)
+                {
+                    const double* row = a->getReadPointer (z * 2 + c2);
+                    results[build].emplace_back (row, row + n / 2 + 1);
+                }
+        }
+        allowAvxAnalysis (true);
+
+        for (size_t i = 0; i < results[0].size(); ++i)
+            EXPECT_EQ (std::memcmp (results[0][i].data(), results[1][i].data(), sizeof (double) * results[0][i].size()), 0)
+                << c.rate << " Hz, level " << c.level << ", array " << i / 2 << ", channel " << i % 2;
+
+        // The small level must send some bins, not all, through the bin-by-bin path: the cross
+        // products of the frames as the analysis takes them (channel 0).
+        if (c.level < 1.0)
+        {
+            const int64_t s0 = grabTime + grabLength - n;
+            std::vector<double> ra ((size_t) n), ia ((size_t) n), rb ((size_t) n), ib ((size_t) n);
+            for (int k = 0; k < n; ++k)
+            {
+                ra[(size_t) k] = input[0][(size_t) (s0 - h + k)] * unit.window[k];
+                ia[(size_t) k] = input[0][(size_t) (s0 + k)] * unit.window[k];
+            }
+            forwardRealFftPair (unit.fft, ra.data(), ia.data(), rb.data(), ib.data());
+            int outside = 0;
+            for (size_t k = 0; k <= (size_t) n / 2; ++k)
+            {
+                const double crossRe = rb[k] * ra[k] + ib[k] * ia[k], crossIm = ib[k] * ra[k] - rb[k] * ia[k];
+                const double squared = crossRe * crossRe + crossIm * crossIm;
+                outside += squared > 1.0e-290 && squared < 1.0e290 ? 0 : 1;
+            }
+            EXPECT_GT (outside, n / 16) << c.rate << " Hz";
+            EXPECT_LT (outside, n / 2 - n / 16) << c.rate << " Hz";
+        }
+    }
 }
