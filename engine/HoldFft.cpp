@@ -412,25 +412,18 @@ namespace
         runTransform<Inverse, Lanes4> (tables, re, im);
     }
 
-    bool processorHasAvx() noexcept
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx");
-    }
-
-    const bool avxAvailable = processorHasAvx();
-    std::atomic<bool> avxAllowed { true };
+    lanes::AvxChoice avxChoice;
 }
 
 void allowAvxTransform (bool allowed)
 {
-    avxAllowed.store (allowed);
+    avxChoice.allowed.store (allowed);
 }
 
 // audio thread
 void fftInPlace (const HoldFftTables& tables, double* re, double* im, bool inverse)
 {
-    const bool avx = avxAvailable && avxAllowed.load (std::memory_order_relaxed);
+    const bool avx = avxChoice.use();
 
     if (inverse)
         avx ? transformAvx<true> (tables, re, im) : transformBaseline<true> (tables, re, im);

@@ -700,19 +700,12 @@ namespace
         analyseBins<Lanes4> (s, n, h);
     }
 
-    bool processorHasAvx() noexcept
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx");
-    }
-
-    const bool avxAvailable = processorHasAvx();
-    std::atomic<bool> avxAllowed { true };
+    lanes::AvxChoice avxChoice;
 }
 
 void allowAvxAnalysis (bool allowed)
 {
-    avxAllowed.store (allowed);
+    avxChoice.allowed.store (allowed);
 }
 
 // Phase-vocoder analysis: two Hann frames one hop apart give each bin's magnitude (from the
@@ -747,7 +740,7 @@ void analyseSlot (HoldUnit& unit, int slot)
 
         const BinSpectra bins { reA, imA, reB, imB, mag, freq, zr, zi, rr, ri };
 
-        if (avxAvailable && avxAllowed.load (std::memory_order_relaxed))
+        if (avxChoice.use())
             analyseBinsAvx (bins, n, h);
         else
             analyseBinsBaseline (bins, n, h);

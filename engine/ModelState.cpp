@@ -1008,19 +1008,12 @@ namespace
         runConverterModel<true> (unit, channels, numChannels, numSamples);
     }
 
-    bool processorHasAvx() noexcept
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx");
-    }
-
-    const bool avxAvailable = processorHasAvx();
-    std::atomic<bool> avxAllowed { true };
+    lanes::AvxChoice avxChoice;
 }
 
 void allowAvxConverter (bool allowed)
 {
-    avxAllowed.store (allowed);
+    avxChoice.allowed.store (allowed);
 }
 
 // audio thread
@@ -1035,7 +1028,7 @@ void processConverter (ModelState& unit, juce::AudioBuffer<double>& buffer, int 
 
     auto* const* channels = buffer.getArrayOfWritePointers();
 
-    if (avxAvailable && avxAllowed.load (std::memory_order_relaxed))
+    if (avxChoice.use())
         runConverterAvx (unit, channels, numChannels, numSamples);
     else
         runConverterBaseline (unit, channels, numChannels, numSamples);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <emmintrin.h>
@@ -7,9 +8,27 @@
 // Two doubles in one SSE2 register (left and right channel), through the compiler's vector
 // extension: every operation runs on both lanes with the rounding of the scalar operation, so
 // a stereo loop gives bit for bit what two scalar loops give. The helpers below reproduce the
-// framework's and the standard library's scalar forms exactly. Any thread; no state.
+// framework's and the standard library's scalar forms exactly. Any thread; no state (but the
+// AVX choice below).
 namespace lanes
 {
+
+    // Whether a module runs the AVX build of its audio loops: where the processor has AVX
+    // (checked once at load) and the module's switch allows it (tests switch it off to compare
+    // the two builds). Any thread.
+    struct AvxChoice
+    {
+        std::atomic<bool> allowed { true };
+
+        bool use() const noexcept { return processorHasIt && allowed.load (std::memory_order_relaxed); }
+
+        static inline const bool processorHasIt = []
+        {
+            __builtin_cpu_init();
+            return __builtin_cpu_supports ("avx") != 0;
+        }();
+    };
+
     using Lanes = double __attribute__ ((vector_size (16)));
     using Mask = std::int64_t __attribute__ ((vector_size (16)));
 

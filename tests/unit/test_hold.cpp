@@ -133,6 +133,24 @@ namespace
         return times;
     }
 
+    // Spectra of frames A and B of channel 0 as the analysis of a grab ending at s0 + n takes
+    // them, through the unit's own transform: re and im of A, then of B, bins 0 .. n/2.
+    struct FrameSpectra { std::vector<double> reA, imA, reB, imB; };
+
+    FrameSpectra analysedFrames (const HoldUnit& unit, const Signal& input, int64_t s0)
+    {
+        const int n = unit.windowSize, h = unit.hop;
+        FrameSpectra f { std::vector<double> ((size_t) n), std::vector<double> ((size_t) n),
+                         std::vector<double> ((size_t) n), std::vector<double> ((size_t) n) };
+        for (int k = 0; k < n; ++k)
+        {
+            f.reA[(size_t) k] = input[0][(size_t) (s0 - h + k)] * unit.window[k];
+            f.imA[(size_t) k] = input[0][(size_t) (s0 + k)] * unit.window[k];
+        }
+        forwardRealFftPair (unit.fft, f.reA.data(), f.imA.data(), f.reB.data(), f.imB.data());
+        return f;
+    }
+
     double rms (const std::vector<double>& x, size_t from, size_t to)
     {
         double sum = 0.0;
@@ -644,14 +662,11 @@ TEST (HoldAnalysis, BinFrequencyFollowsThePhaseAdvanceAlsoWhereTheEarlierFrameIs
     ASSERT_TRUE (unit.slotAnalysed[unit.currentSlot]);
 
     // Frames A and B as the analysis takes them, through the unit's own transform.
-    const int64_t s0 = grabTime + grabLength - n;
-    std::vector<double> ra ((size_t) n), ia ((size_t) n), rb ((size_t) n), ib ((size_t) n);
-    for (int k = 0; k < n; ++k)
-    {
-        ra[(size_t) k] = input[0][(size_t) (s0 - h + k)] * unit.window[k];
-        ia[(size_t) k] = input[0][(size_t) (s0 + k)] * unit.window[k];
-    }
-    forwardRealFftPair (unit.fft, ra.data(), ia.data(), rb.data(), ib.data());
+    const auto frames = analysedFrames (unit, input, grabTime + grabLength - n);
+    const auto& ra = frames.reA;
+    const auto& ia = frames.imA;
+    const auto& rb = frames.reB;
+    const auto& ib = frames.imB;
 
     const double twoPi = juce::MathConstants<double>::twoPi, pi = juce::MathConstants<double>::pi;
     const double* frequency = unit.frequency.getReadPointer (unit.currentSlot);
@@ -720,14 +735,11 @@ TEST (HoldUnit, AnalysisGivesTheSameBitsInBothBuilds)
         // products of the frames as the analysis takes them (channel 0).
         if (c.level < 1.0)
         {
-            const int64_t s0 = grabTime + grabLength - n;
-            std::vector<double> ra ((size_t) n), ia ((size_t) n), rb ((size_t) n), ib ((size_t) n);
-            for (int k = 0; k < n; ++k)
-            {
-                ra[(size_t) k] = input[0][(size_t) (s0 - h + k)] * unit.window[k];
-                ia[(size_t) k] = input[0][(size_t) (s0 + k)] * unit.window[k];
-            }
-            forwardRealFftPair (unit.fft, ra.data(), ia.data(), rb.data(), ib.data());
+            const auto frames = analysedFrames (unit, input, grabTime + grabLength - n);
+            const auto& ra = frames.reA;
+            const auto& ia = frames.imA;
+            const auto& rb = frames.reB;
+            const auto& ib = frames.imB;
             int outside = 0;
             for (size_t k = 0; k <= (size_t) n / 2; ++k)
             {
