@@ -537,8 +537,10 @@ namespace
     }
 
     // The recursions of the tick side, step by step over a piece: the envelope amount's glide,
-    // the converter clock (when it decimates) and the envelope follower. Out of line in both
-    // builds and on a local copy, so that the running values stay in registers.
+    // the converter clock (when it decimates) and the envelope follower; beside them the
+    // dither of each step, integer work that fills the time the recursions wait on their
+    // results. Out of line in both builds and on a local copy, so that the running values stay
+    // in registers.
     struct TickRecursions
     {
         juce::SmoothedValue<double> amountSmoother;
@@ -547,16 +549,38 @@ namespace
         double gainLevel = 0.0, gainAmount = 0.0; // of the last step that moved the envelope
         bool gainMoved = false;
 
-        // Per step: the amount, the tick and its fraction (when decimating) and the envelope
-        // level. True when the envelope ran at every step.
+        // The dither's position: the sample counter and sub-step of a piece's first step.
+        struct DitherClock
+        {
+            std::uint64_t stepsPerSample;
+            std::int64_t sample;
+            int factor;
+        };
+
+        // Per step: the amount, the tick and its fraction (when decimating), the envelope
+        // level and (Dither) the noise. True when the envelope ran at every step.
+        template <bool Dither>
         forcedinline bool runPiece (const Lanes* filtered, int count, bool decimating, bool envelopeModel,
-                                    double* amounts, bool* ticks, double* fractions, double* levels) noexcept
+                                    double* amounts, bool* ticks, double* fractions, double* levels,
+                                    DitherClock clock, Lanes* noises) noexcept
         {
             auto r = *this;
             bool envelopeEverywhere = envelopeModel;
+            int subStep = 0;
 
             for (int step = 0; step < count; ++step)
             {
+                if constexpr (Dither)
+                {
+                    noises[step] = lanes::make (ditherAt (clock.stepsPerSample, clock.sample, subStep, 0),
+                                         ditherAt (clock.stepsPerSample, clock.sample, subStep, 1));
+                    if (++subStep == clock.factor)
+                    {
+                        subStep = 0;
+                        ++clock.sample;
+                    }
+                }
+
                 r.amount = r.amountSmoother.getNextValue();
                 amounts[step] = r.amount;
                 envelopeEverywhere = envelopeEverywhere && r.amount > 0.0;
@@ -589,16 +613,30 @@ namespace
             return envelopeEverywhere;
         }
 
+        template <bool Dither>
         __attribute__ ((noinline)) bool run (const Lanes* filtered, int count, bool decimating, bool envelopeModel,
-                                             double* amounts, bool* ticks, double* fractions, double* levels) noexcept
+                                             double* amounts, bool* ticks, double* fractions, double* levels,
+                                             DitherClock clock, Lanes* noises) noexcept
         {
-            return runPiece (filtered, count, decimating, envelopeModel, amounts, ticks, fractions, levels);
+            return runPiece<Dither> (filtered, count, decimating, envelopeModel, amounts, ticks, fractions, levels, clock, noises);
         }
 
+        template <bool Dither>
         __attribute__ ((noinline, target ("avx"))) bool runAvx (const Lanes* filtered, int count, bool decimating, bool envelopeModel,
-                                                                double* amounts, bool* ticks, double* fractions, double* levels) noexcept
+                                                                double* amounts, bool* ticks, double* fractions, double* levels,
+                                                                DitherClock clock, Lanes* noises) noexcept
         {
-            return runPiece (filtered, count, decimating, envelopeModel, amounts, ticks, fractions, levels);
+            return runPiece<Dither> (filtered, count, decimating, envelopeModel, amounts, ticks, fractions, levels, clock, noises);
+        }
+
+        template <bool Avx, bool Dither>
+        bool runIn (const Lanes* filtered, int count, bool decimating, bool envelopeModel,
+                    double* amounts, bool* ticks, double* fractions, double* levels, DitherClock clock, Lanes* noises) noexcept
+        {
+            if constexpr (Avx)
+                return runAvx<Dither> (filtered, count, decimating, envelopeModel, amounts, ticks, fractions, levels, clock, noises);
+            else
+                return run<Dither> (filtered, count, decimating, envelopeModel, amounts, ticks, fractions, levels, clock, noises);
         }
     };
 
@@ -803,9 +841,13 @@ namespace
                 for (int step = 0; step < pieceSteps; ++step)
                     filtered[step] = splat ((0.0 + filtered[step][0] + filtered[step][1]) / numChannels);
 
-            // The recursions of the tick side, kept apart from the quantiser so that its work overlaps.
-            const bool envelopeEverywhere = Avx ? recursions.runAvx (filtered, pieceSteps, decimating, envelopeModel, amounts, ticks, fractions, envelopeLevels)
-                                                : recursions.run (filtered, pieceSteps, decimating, envelopeModel, amounts, ticks, fractions, envelopeLevels);
+            // The recursions of the tick side and the dither, kept apart from the quantiser so that
+            // its work overlaps.
+            const TickRecursions::DitherClock ditherClock { ditherSteps, sampleCounter, factor };
+            const bool envelopeEverywhere
+                = Q == Quantiser::linear && ditherOn
+                    ? recursions.runIn<Avx, true> (filtered, pieceSteps, decimating, envelopeModel, amounts, ticks, fractions, envelopeLevels, ditherClock, noises)
+                    : recursions.runIn<Avx, false> (filtered, pieceSteps, decimating, envelopeModel, amounts, ticks, fractions, envelopeLevels, ditherClock, noises);
 
             // Without decimation every step is a tick: the envelope gains of a piece are worked
             // out ahead, two at a time while the amount rests at 1.
@@ -831,13 +873,6 @@ namespace
                 for (; step < pieceSteps; ++step)
                     gains[step] = envelopeGainFor (headroomLevel, envelopeLevels[step], amounts[step]);
             }
-
-            // The dither of every step ahead: integer work that overlaps best on its own.
-            if (Q == Quantiser::linear && ditherOn)
-                for (int s = pieceStart, step = 0; s < pieceEnd; ++s)
-                    for (int k = 0; k < factor; ++k, ++step)
-                        noises[step] = make (ditherAt (ditherSteps, sampleCounter + (s - pieceStart), k, 0),
-                                             ditherAt (ditherSteps, sampleCounter + (s - pieceStart), k, 1));
 
             // The ticks: sample-and-hold at the converter rate and the quantiser. Linear at the
             // host rate with the envelope on throughout takes one quantiser call per step.
