@@ -549,94 +549,113 @@ namespace
         double gainLevel = 0.0, gainAmount = 0.0; // of the last step that moved the envelope
         bool gainMoved = false;
 
-        // The dither's position: the sample counter and sub-step of a piece's first step.
-        struct DitherClock
+        // What the pass needs besides the filtered values, and where it puts its results.
+        struct Piece
         {
-            std::uint64_t stepsPerSample;
-            std::int64_t sample;
+            bool decimating, envelopeModel;
+            bool gainsAhead;           // the envelope gains too (every step a tick)
+            double headroomLevel;
+            std::uint64_t ditherStepsPerSample;
+            std::int64_t firstSample;  // the dither's sample counter at the first step
             int factor;
+            double* amounts;
+            bool* ticks;
+            double* fractions;
+            double* levels;
+            double* gains;             // where the amount lies above 0
+            Lanes* noises;
         };
 
         // Per step: the amount, the tick and its fraction (when decimating), the envelope
-        // level and (Dither) the noise. True when the envelope ran at every step.
+        // level, its gain (gainsAhead) and (Dither) the noise. True when the envelope ran at
+        // every step.
         template <bool Dither>
-        forcedinline bool runPiece (const Lanes* filtered, int count, bool decimating, bool envelopeModel,
-                                    double* amounts, bool* ticks, double* fractions, double* levels,
-                                    DitherClock clock, Lanes* noises) noexcept
+        forcedinline bool runPiece (const Lanes* filtered, int count, const Piece& piece) noexcept
         {
             auto r = *this;
-            bool envelopeEverywhere = envelopeModel;
+            bool envelopeEverywhere = piece.envelopeModel;
+            bool amountGlides = false;
+            std::int64_t sample = piece.firstSample;
             int subStep = 0;
 
             for (int step = 0; step < count; ++step)
             {
                 if constexpr (Dither)
                 {
-                    noises[step] = lanes::make (ditherAt (clock.stepsPerSample, clock.sample, subStep, 0),
-                                         ditherAt (clock.stepsPerSample, clock.sample, subStep, 1));
-                    if (++subStep == clock.factor)
+                    piece.noises[step] = lanes::make (ditherAt (piece.ditherStepsPerSample, sample, subStep, 0),
+                                                      ditherAt (piece.ditherStepsPerSample, sample, subStep, 1));
+                    if (++subStep == piece.factor)
                     {
                         subStep = 0;
-                        ++clock.sample;
+                        ++sample;
                     }
                 }
 
                 r.amount = r.amountSmoother.getNextValue();
-                amounts[step] = r.amount;
+                piece.amounts[step] = r.amount;
                 envelopeEverywhere = envelopeEverywhere && r.amount > 0.0;
 
-                if (decimating)
+                if (piece.decimating)
                 {
                     const auto p = r.phase;
                     r.phase += r.phaseIncrement;
-                    ticks[step] = r.phase >= 1.0;
+                    piece.ticks[step] = r.phase >= 1.0;
 
-                    if (ticks[step])
+                    if (piece.ticks[step])
                     {
-                        fractions[step] = (1.0 - p) / r.phaseIncrement;
+                        piece.fractions[step] = (1.0 - p) / r.phaseIncrement;
                         r.phase -= 1.0;
                     }
                 }
 
-                if (envelopeModel && r.amount > 0.0)
+                if (piece.envelopeModel && r.amount > 0.0)
                 {
                     r.envelope = envelopeStep (r.envelope, peakOf (filtered[step]), r.attack, r.release);
                     r.gainLevel = r.envelope[0];
                     r.gainAmount = r.amount;
                     r.gainMoved = true;
+
+                    // The power of a gliding amount is left to the loop below.
+                    if (piece.gainsAhead)
+                    {
+                        if (r.amount == 1.0)
+                            piece.gains[step] = piece.headroomLevel / juce::jmax (0.001, r.envelope[0]);
+                        else
+                            amountGlides = true;
+                    }
                 }
 
-                levels[step] = r.envelope[0];
+                piece.levels[step] = r.envelope[0];
             }
+
+            if (amountGlides)
+                for (int step = 0; step < count; ++step)
+                    if (piece.amounts[step] > 0.0 && piece.amounts[step] != 1.0)
+                        piece.gains[step] = envelopeGainFor (piece.headroomLevel, piece.levels[step], piece.amounts[step]);
 
             *this = r;
             return envelopeEverywhere;
         }
 
         template <bool Dither>
-        __attribute__ ((noinline)) bool run (const Lanes* filtered, int count, bool decimating, bool envelopeModel,
-                                             double* amounts, bool* ticks, double* fractions, double* levels,
-                                             DitherClock clock, Lanes* noises) noexcept
+        __attribute__ ((noinline)) bool run (const Lanes* filtered, int count, const Piece& piece) noexcept
         {
-            return runPiece<Dither> (filtered, count, decimating, envelopeModel, amounts, ticks, fractions, levels, clock, noises);
+            return runPiece<Dither> (filtered, count, piece);
         }
 
         template <bool Dither>
-        __attribute__ ((noinline, target ("avx"))) bool runAvx (const Lanes* filtered, int count, bool decimating, bool envelopeModel,
-                                                                double* amounts, bool* ticks, double* fractions, double* levels,
-                                                                DitherClock clock, Lanes* noises) noexcept
+        __attribute__ ((noinline, target ("avx"))) bool runAvx (const Lanes* filtered, int count, const Piece& piece) noexcept
         {
-            return runPiece<Dither> (filtered, count, decimating, envelopeModel, amounts, ticks, fractions, levels, clock, noises);
+            return runPiece<Dither> (filtered, count, piece);
         }
 
         template <bool Avx, bool Dither>
-        bool runIn (const Lanes* filtered, int count, bool decimating, bool envelopeModel,
-                    double* amounts, bool* ticks, double* fractions, double* levels, DitherClock clock, Lanes* noises) noexcept
+        bool runIn (const Lanes* filtered, int count, const Piece& piece) noexcept
         {
             if constexpr (Avx)
-                return runAvx<Dither> (filtered, count, decimating, envelopeModel, amounts, ticks, fractions, levels, clock, noises);
+                return runAvx<Dither> (filtered, count, piece);
             else
-                return run<Dither> (filtered, count, decimating, envelopeModel, amounts, ticks, fractions, levels, clock, noises);
+                return run<Dither> (filtered, count, piece);
         }
     };
 
@@ -841,38 +860,14 @@ namespace
                 for (int step = 0; step < pieceSteps; ++step)
                     filtered[step] = splat ((0.0 + filtered[step][0] + filtered[step][1]) / numChannels);
 
-            // The recursions of the tick side and the dither, kept apart from the quantiser so that
-            // its work overlaps.
-            const TickRecursions::DitherClock ditherClock { ditherSteps, sampleCounter, factor };
-            const bool envelopeEverywhere
-                = Q == Quantiser::linear && ditherOn
-                    ? recursions.runIn<Avx, true> (filtered, pieceSteps, decimating, envelopeModel, amounts, ticks, fractions, envelopeLevels, ditherClock, noises)
-                    : recursions.runIn<Avx, false> (filtered, pieceSteps, decimating, envelopeModel, amounts, ticks, fractions, envelopeLevels, ditherClock, noises);
-
-            // Without decimation every step is a tick: the envelope gains of a piece are worked
-            // out ahead, two at a time while the amount rests at 1.
+            // The recursions of the tick side with the dither and (without decimation, where
+            // every step is a tick) the envelope gains, kept apart from the quantiser so that its
+            // work overlaps.
             const bool gainsAhead = envelopeModel && ! decimating;
-            if (gainsAhead)
-            {
-                int step = 0;
-                for (; step + 1 < pieceSteps; step += 2)
-                {
-                    if (amounts[step] == 1.0 && amounts[step + 1] == 1.0)
-                    {
-                        const Lanes g = splat (headroomLevel) / maxOf (splat (0.001), make (envelopeLevels[step], envelopeLevels[step + 1]));
-                        gains[step] = g[0];
-                        gains[step + 1] = g[1];
-                    }
-                    else
-                    {
-                        gains[step] = envelopeGainFor (headroomLevel, envelopeLevels[step], amounts[step]);
-                        gains[step + 1] = envelopeGainFor (headroomLevel, envelopeLevels[step + 1], amounts[step + 1]);
-                    }
-                }
-
-                for (; step < pieceSteps; ++step)
-                    gains[step] = envelopeGainFor (headroomLevel, envelopeLevels[step], amounts[step]);
-            }
+            const TickRecursions::Piece piece { decimating, envelopeModel, gainsAhead, headroomLevel, ditherSteps, sampleCounter, factor,
+                                                amounts, ticks, fractions, envelopeLevels, gains, noises };
+            const bool envelopeEverywhere = Q == Quantiser::linear && ditherOn ? recursions.runIn<Avx, true> (filtered, pieceSteps, piece)
+                                                                               : recursions.runIn<Avx, false> (filtered, pieceSteps, piece);
 
             // The ticks: sample-and-hold at the converter rate and the quantiser. Linear at the
             // host rate with the envelope on throughout takes one quantiser call per step.
