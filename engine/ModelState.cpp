@@ -793,13 +793,13 @@ namespace
         // Three passes over pieces of the block: the anti-alias side, the converter ticks, the
         // reconstruction side. Each pass keeps one short recursion (a filter chain or the
         // envelope), so the work of consecutive samples overlaps. The split changes no operation.
-        // In the AVX build a Linear piece's reconstruction chain waits for the next piece and
+        // In the AVX build a piece's reconstruction chain waits for the next piece and
         // runs beside its anti-alias chain, four lanes at once; the pieces are short for that.
         constexpr int stepsPerPiece = 512;
         Lanes pieces[2][stepsPerPiece], noises[stepsPerPiece];
         double amounts[stepsPerPiece], envelopeLevels[stepsPerPiece], gains[stepsPerPiece], fractions[stepsPerPiece];
         bool ticks[stepsPerPiece];
-        const bool pairChains = Avx && Q == Quantiser::linear && Stages > 0 && preOn && postOn;
+        const bool pairChains = Avx && Q != Quantiser::zx && Stages > 0 && preOn && postOn;
         const int samplesPerPiece = (pairChains ? pairedStepsPerPiece : stepsPerPiece) / factor;
 
         // The piece whose reconstruction chain is still to run.
@@ -814,6 +814,27 @@ namespace
                 if (stereo)
                     rightChannel[s] = piece[step][1];
             }
+        };
+
+        // A piece's anti-alias chain, beside the waiting piece's reconstruction chain when there
+        // is one (which then goes out); first and last are the chains in use.
+        auto antiAliasBesideWaiting = [&] (auto& first, auto& last, Lanes* filtered, int pieceSteps)
+        {
+            if (waiting == nullptr)
+            {
+                first.template processInPlaceIn<Avx> (filtered, pieceSteps);
+                return;
+            }
+
+            const int waitingSteps = (waitingEnd - waitingStart) * factor;
+            const int common = juce::jmin (pieceSteps, waitingSteps);
+            processChainPairAvx (first, filtered, last, waiting, common);
+            if (common < pieceSteps)
+                first.template processInPlaceIn<Avx> (filtered + common, pieceSteps - common);
+            if (common < waitingSteps)
+                last.template processInPlaceIn<Avx> (waiting + common, waitingSteps - common);
+            writeOut (waiting, waitingStart, waitingEnd);
+            waiting = nullptr;
         };
 
         for (int pieceStart = 0, pieceIndex = 0; pieceStart < numSamples; pieceStart += samplesPerPiece, ++pieceIndex)
@@ -834,19 +855,11 @@ namespace
 
             if (emphasisInChains)
             {
-                preAndEmphasis.template processInPlaceIn<Avx> (filtered, pieceSteps);
+                antiAliasBesideWaiting (preAndEmphasis, deEmphasisAndPost, filtered, pieceSteps);
             }
-            else if (waiting != nullptr)
+            else if (pairChains)
             {
-                const int waitingSteps = (waitingEnd - waitingStart) * factor;
-                const int common = juce::jmin (pieceSteps, waitingSteps);
-                processChainPairAvx (pre, filtered, post, waiting, common);
-                if (common < pieceSteps)
-                    pre.template processInPlaceIn<Avx> (filtered + common, pieceSteps - common);
-                if (common < waitingSteps)
-                    post.template processInPlaceIn<Avx> (waiting + common, waitingSteps - common);
-                writeOut (waiting, waitingStart, waitingEnd);
-                waiting = nullptr;
+                antiAliasBesideWaiting (pre, post, filtered, pieceSteps);
             }
             else
             {
@@ -923,16 +936,16 @@ namespace
             }
 
             // Reconstruction side: de-emphasis, the chain, every factor-th value out.
-            if (emphasisInChains)
-            {
-                deEmphasisAndPost.template processInPlaceIn<Avx> (filtered, pieceSteps);
-            }
-            else if (pairChains)
+            if (pairChains)
             {
                 waiting = filtered;
                 waitingStart = pieceStart;
                 waitingEnd = pieceEnd;
                 continue;
+            }
+            else if (emphasisInChains)
+            {
+                deEmphasisAndPost.template processInPlaceIn<Avx> (filtered, pieceSteps);
             }
             else
             {
@@ -947,7 +960,10 @@ namespace
 
         if (waiting != nullptr)
         {
-            post.template processInPlaceIn<Avx> (waiting, (waitingEnd - waitingStart) * factor);
+            if (emphasisInChains)
+                deEmphasisAndPost.template processInPlaceIn<Avx> (waiting, (waitingEnd - waitingStart) * factor);
+            else
+                post.template processInPlaceIn<Avx> (waiting, (waitingEnd - waitingStart) * factor);
             writeOut (waiting, waitingStart, waitingEnd);
         }
 
