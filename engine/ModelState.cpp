@@ -90,7 +90,20 @@ namespace
     }
 }
 
-ModelState::ModelState() : record (makeVktcBlock()) {}
+// A converter call works through its block in pieces of at most this many steps (oversampled
+// values); the arrays of a piece live with the unit, not on the audio thread's stack.
+struct ConverterScratch
+{
+    static constexpr int stepsPerPiece = 512;
+
+    lanes::Lanes pieces[2][stepsPerPiece], noises[stepsPerPiece];
+    double amounts[stepsPerPiece], envelopeLevels[stepsPerPiece], gains[stepsPerPiece], fractions[stepsPerPiece];
+    bool ticks[stepsPerPiece];
+};
+
+ModelState::ModelState() : record (makeVktcBlock()), scratch (std::make_unique<ConverterScratch>()) {}
+
+ModelState::~ModelState() = default;
 
 void prepareModelState (ModelState& unit, double sampleRate, int numChannels)
 {
@@ -795,10 +808,15 @@ namespace
         // envelope), so the work of consecutive samples overlaps. The split changes no operation.
         // In the AVX build a piece's reconstruction chain waits for the next piece and
         // runs beside its anti-alias chain, four lanes at once; the pieces are short for that.
-        constexpr int stepsPerPiece = 512;
-        Lanes pieces[2][stepsPerPiece], noises[stepsPerPiece];
-        double amounts[stepsPerPiece], envelopeLevels[stepsPerPiece], gains[stepsPerPiece], fractions[stepsPerPiece];
-        bool ticks[stepsPerPiece];
+        constexpr int stepsPerPiece = ConverterScratch::stepsPerPiece;
+        auto& work = *unit.scratch;
+        auto& pieces = work.pieces;
+        Lanes* const noises = work.noises;
+        double* const amounts = work.amounts;
+        double* const envelopeLevels = work.envelopeLevels;
+        double* const gains = work.gains;
+        double* const fractions = work.fractions;
+        bool* const ticks = work.ticks;
         const bool pairChains = Avx && Q != Quantiser::zx && Stages > 0 && preOn && postOn;
         const int samplesPerPiece = (pairChains ? pairedStepsPerPiece : stepsPerPiece) / factor;
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "engine/VktcBlock.h"
 
@@ -39,9 +40,12 @@ struct FilterSection
 // One converter unit: emulates "Linear", "SP-1200", "M.93" or "ZX Spectrum 128" on a block of
 // samples in place (values in full-scale units, rates in Hz). Prepared under the callback lock,
 // configured and run on the audio thread. Owns its filters; the members are read by the engine.
+struct ConverterScratch;
+
 struct ModelState
 {
     ModelState();
+    ~ModelState();
 
     VktcBlock record;
     double sampleRate = 44100.0;
@@ -86,6 +90,7 @@ struct ModelState
     juce::dsp::IIR::Coefficients<double>::Ptr emphasisPre, emphasisPost;
     juce::OwnedArray<FilterSection> emphasisPreFilters, emphasisPostFilters;
     std::array<double, 16> zxOutputs {}; // the ZX output value of each level, from prepareModelState
+    std::unique_ptr<ConverterScratch> scratch; // processConverter's work arrays, made with the unit
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModelState)
 };
