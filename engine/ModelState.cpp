@@ -581,8 +581,9 @@ namespace
 
         // Per step: the amount, the tick and its fraction (when decimating), the envelope
         // level, its gain (gainsAhead) and (Dither) the noise. True when the envelope ran at
-        // every step.
-        template <bool Dither>
+        // every step. AtRest: the amount stands at 1 (the smoother is still, so every step's
+        // value is 1), the envelope model without decimation: levels, gains and noise only.
+        template <bool Dither, bool AtRest>
         forcedinline bool runPiece (const Lanes* filtered, int count, const Piece& piece) noexcept
         {
             auto r = *this;
@@ -602,6 +603,14 @@ namespace
                         subStep = 0;
                         ++sample;
                     }
+                }
+
+                if constexpr (AtRest)
+                {
+                    r.envelope = envelopeStep (r.envelope, peakOf (filtered[step]), r.attack, r.release);
+                    piece.gains[step] = piece.headroomLevel / juce::jmax (0.001, r.envelope[0]);
+                    piece.levels[step] = r.envelope[0];
+                    continue;
                 }
 
                 r.amount = r.amountSmoother.getNextValue();
@@ -641,6 +650,14 @@ namespace
                 piece.levels[step] = r.envelope[0];
             }
 
+            if (AtRest && count > 0)
+            {
+                r.amount = 1.0;
+                r.gainLevel = r.envelope[0];
+                r.gainAmount = 1.0;
+                r.gainMoved = true;
+            }
+
             if (amountGlides)
                 for (int step = 0; step < count; ++step)
                     if (piece.amounts[step] > 0.0 && piece.amounts[step] != 1.0)
@@ -650,25 +667,27 @@ namespace
             return envelopeEverywhere;
         }
 
-        template <bool Dither>
+        template <bool Dither, bool AtRest>
         __attribute__ ((noinline)) bool run (const Lanes* filtered, int count, const Piece& piece) noexcept
         {
-            return runPiece<Dither> (filtered, count, piece);
+            return runPiece<Dither, AtRest> (filtered, count, piece);
         }
 
-        template <bool Dither>
+        template <bool Dither, bool AtRest>
         __attribute__ ((noinline, target ("avx"))) bool runAvx (const Lanes* filtered, int count, const Piece& piece) noexcept
         {
-            return runPiece<Dither> (filtered, count, piece);
+            return runPiece<Dither, AtRest> (filtered, count, piece);
         }
 
         template <bool Avx, bool Dither>
         bool runIn (const Lanes* filtered, int count, const Piece& piece) noexcept
         {
+            const bool atRest = piece.envelopeModel && piece.gainsAhead && ! piece.decimating
+                                && ! amountSmoother.isSmoothing() && amountSmoother.getTargetValue() == 1.0;
             if constexpr (Avx)
-                return runAvx<Dither> (filtered, count, piece);
+                return atRest ? runAvx<Dither, true> (filtered, count, piece) : runAvx<Dither, false> (filtered, count, piece);
             else
-                return run<Dither> (filtered, count, piece);
+                return atRest ? run<Dither, true> (filtered, count, piece) : run<Dither, false> (filtered, count, piece);
         }
     };
 
