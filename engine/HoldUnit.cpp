@@ -604,15 +604,23 @@ namespace
 
         const V ax = lanes::abs (x), ay = lanes::abs (y);
         const auto swapped = ay > ax;
-        const V t = lanes::select (swapped, ax, ay) / lanes::select (swapped, ay, ax);
+        const V smaller = lanes::select (swapped, ax, ay), larger = lanes::select (swapped, ay, ax);
+        const V t = smaller / larger;
         const auto shifted = t > splatAs<V> (tanPiOver12);
-        const V u = lanes::select (shifted, (t * splatAs<V> (sqrt3) - splatAs<V> (1.0)) / (t + splatAs<V> (sqrt3)), t);
+        // The shifted argument from the magnitudes themselves, so that its division runs beside t's.
+        const V u = lanes::select (shifted, (smaller * splatAs<V> (sqrt3) - larger) / (smaller + larger * splatAs<V> (sqrt3)), t);
 
         // u + u z (-1/3 + z/5 - z^2/7 ...), z = u^2: the sum's rounding stays below u's last place.
+        // The polynomial in z by pairs of terms, then pairs of those (powers z^2, z^4, z^8), so
+        // that its steps do not wait on one another in a single line.
         const V z = u * u;
-        V series = load<V> (seriesTerms[14]);
-        for (int k = 13; k >= 1; --k)
-            series = series * z + load<V> (seriesTerms[k]);
+        auto term = [] (int k) { return load<V> (seriesTerms[k]); };
+        const V z2 = z * z, z4 = z2 * z2, z8 = z4 * z4;
+        const V p0 = term (1) + term (2) * z, p1 = term (3) + term (4) * z, p2 = term (5) + term (6) * z;
+        const V p3 = term (7) + term (8) * z, p4 = term (9) + term (10) * z, p5 = term (11) + term (12) * z;
+        const V p6 = term (13) + term (14) * z;
+        const V q0 = p0 + p1 * z2, q1 = p2 + p3 * z2, q2 = p4 + p5 * z2;
+        const V series = (q0 + q1 * z4) + (q2 + p6 * z4) * z8;
         V r = u + (u * z) * series;
 
         r = lanes::select (shifted, splatAs<V> (pi / 6.0) + r, r);
