@@ -338,6 +338,8 @@ public:
     void commitFolderName();
     void deleteFolder (const juce::File& folder);
     void trashFolder (juce::String folder);
+    // True when the folder row a drop went to is still listed; otherwise says so and reloads.
+    bool dropTargetListed (int index);
     void movePresetTo (juce::String path, int index);
     void moveFolderTo (juce::String path, int index);
     // Empty while filesHold.allowsDrag() is false (a held press starts no drag).

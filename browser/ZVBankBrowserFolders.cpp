@@ -247,6 +247,16 @@ void ZVBankBrowser::trashFolder (juce::String folderPath)
 }
 
 //==============================================================================
+bool ZVBankBrowser::dropTargetListed (int index)
+{
+    if (juce::isPositiveAndBelow (index, folderPaths.size()))
+        return true;
+
+    showMessage ("That folder is no longer in the bank. Nothing was moved.");
+    reloadBank();
+    return false;
+}
+
 void ZVBankBrowser::movePresetTo (juce::String path, int index)
 {
     const auto src = bankFileFromText (path);
@@ -267,12 +277,8 @@ void ZVBankBrowser::movePresetTo (juce::String path, int index)
         return;
     }
 
-    if (! juce::isPositiveAndBelow (index, folderPaths.size()))
-    {
-        showMessage ("That folder is no longer in the bank. Nothing was moved.");
-        reloadBank();
+    if (! dropTargetListed (index))
         return;
-    }
 
     const juce::File dest (folderPaths[index]);
     const auto label = index == 0 ? juce::String ("the top of the bank") : inQuotes (dest.getFileName());
@@ -329,12 +335,8 @@ void ZVBankBrowser::moveFolderTo (juce::String path, int index)
         return;
     }
 
-    if (! juce::isPositiveAndBelow (index, folderPaths.size()))
-    {
-        showMessage ("That folder is no longer in the bank. Nothing was moved.");
-        reloadBank();
+    if (! dropTargetListed (index))
         return;
-    }
 
     const juce::File dest (folderPaths[index]);
     const auto label = index == 0 ? juce::String ("the top of the bank") : inQuotes (folderLabel (index));
