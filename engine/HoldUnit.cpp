@@ -42,21 +42,22 @@ namespace
                  unit.accumulator.getArrayOfReadPointers() + slot * unit.numChannels, index };
     }
 
+    // The grab analysis's per-bin work and the synthesis's phasor turn run a second build in
+    // the AVX encoding where the processor has it (allowAvxAnalysis).
+    lanes::AvxChoice avxChoice;
+
     // Bins 0 .. N/2 of one channel's next frame: each bin's phasor turned by its rotation (not
     // for the first hop) and brought back to unit length, so that a long freeze neither drifts
-    // nor needs a sine or cosine per bin and hop; then magnitude times phasor.
-    void nextSpectrum (HoldUnit& unit, int row, bool advance, double* __restrict re, double* __restrict im)
+    // nor needs a sine or cosine per bin and hop; then magnitude times phasor. One pass over the
+    // bins, written for the compiler to vectorise in either build (no fused multiply-add, so
+    // both give the same bits).
+    [[gnu::always_inline]] inline void turnPhasors (int bins, bool advance, const double* __restrict mag,
+                                                    double* __restrict zr, double* __restrict zi,
+                                                    const double* __restrict rr, const double* __restrict ri,
+                                                    double* __restrict re, double* __restrict im) noexcept
     {
-        const int bins = unit.windowSize / 2 + 1;
-        const double* __restrict mag = unit.magnitude.getReadPointer (row);
-        double* __restrict zr = unit.phasorRe.getWritePointer (row);
-        double* __restrict zi = unit.phasorIm.getWritePointer (row);
-
         if (advance)
         {
-            const double* __restrict rr = unit.rotationRe.getReadPointer (row);
-            const double* __restrict ri = unit.rotationIm.getReadPointer (row);
-
             for (int k = 0; k < bins; ++k)
             {
                 const double a = zr[k] * rr[k] - zi[k] * ri[k];
@@ -64,7 +65,10 @@ namespace
                 const double unitLength = 1.5 - 0.5 * (a * a + b * b); // one Newton step towards |z| = 1
                 zr[k] = a * unitLength;
                 zi[k] = b * unitLength;
+                re[k] = mag[k] * zr[k];
+                im[k] = mag[k] * zi[k];
             }
+            return;
         }
 
         for (int k = 0; k < bins; ++k)
@@ -72,6 +76,33 @@ namespace
             re[k] = mag[k] * zr[k];
             im[k] = mag[k] * zi[k];
         }
+    }
+
+    void turnPhasorsBaseline (int bins, bool advance, const double* mag, double* zr, double* zi,
+                              const double* rr, const double* ri, double* re, double* im) noexcept
+    {
+        turnPhasors (bins, advance, mag, zr, zi, rr, ri, re, im);
+    }
+
+    __attribute__ ((target ("avx"))) void turnPhasorsAvx (int bins, bool advance, const double* mag, double* zr, double* zi,
+                                                          const double* rr, const double* ri, double* re, double* im) noexcept
+    {
+        turnPhasors (bins, advance, mag, zr, zi, rr, ri, re, im);
+    }
+
+    void nextSpectrum (HoldUnit& unit, int row, bool advance, double* re, double* im)
+    {
+        const int bins = unit.windowSize / 2 + 1;
+        const double* mag = unit.magnitude.getReadPointer (row);
+        double* zr = unit.phasorRe.getWritePointer (row);
+        double* zi = unit.phasorIm.getWritePointer (row);
+        const double* rr = unit.rotationRe.getReadPointer (row);
+        const double* ri = unit.rotationIm.getReadPointer (row);
+
+        if (avxChoice.use())
+            turnPhasorsAvx (bins, advance, mag, zr, zi, rr, ri, re, im);
+        else
+            turnPhasorsBaseline (bins, advance, mag, zr, zi, rr, ri, re, im);
     }
 
     // Ring positions (start + k) & mask for from <= k < to, as at most two contiguous runs:
@@ -707,8 +738,6 @@ namespace
     {
         analyseBins<Lanes4> (s, n, h);
     }
-
-    lanes::AvxChoice avxChoice;
 }
 
 void allowAvxAnalysis (bool allowed)

@@ -131,9 +131,9 @@ void processHoldBlock (HoldUnit& unit, juce::AudioBuffer<double>& buffer, int nu
 // from sample 0. audio thread
 void readHoldOutput (const HoldUnit& unit, juce::AudioBuffer<double>& dest, int count);
 
-// The grab analysis's per-bin work runs in the AVX encoding where the processor has it (same
-// output bit for bit); false keeps it to the baseline build, for the tests that compare the
-// two. Any thread.
+// The grab analysis's per-bin work and the synthesis's per-bin phasor turn run in the AVX
+// encoding where the processor has it (same output bit for bit); false keeps them to the
+// baseline build, for the tests that compare the two. Any thread.
 void allowAvxAnalysis (bool allowed);
 
 // Internal steps of processHoldBlock, declared for the tests. All audio thread.

@@ -684,6 +684,50 @@ TEST (HoldAnalysis, BinFrequencyFollowsThePhaseAdvanceAlsoWhereTheEarlierFrameIs
     EXPECT_GT (silentBins, 0) << "no bin of the earlier frame came out exactly zero";
 }
 
+TEST (HoldUnit, SynthesisHopsGiveTheSameBitsInBothBuilds)
+{
+    // A grab of stereo noise, then the first hops of its freeze (the first without a turn of
+    // the phasors, the others with one) in each build: the overlap-add rings and the phasors
+    // must agree bit for bit.
+    for (const double rate : { 44100.0, 192000.0 })
+    {
+        HoldUnit unit;
+        prepareHold (unit, rate, 2);
+        const int n = unit.windowSize;
+        const int64_t grabTime = n + unit.hop, grabLength = (int64_t) rate; // Free at 0.1 Hz, Segment 10 %
+        const Signal input = noise (2, (int) (grabTime + grabLength + 1), 33);
+        runHold (unit, input, 64, constantTiming (freeTiming (0.1, 0.1)));
+        const int z = unit.currentSlot;
+        ASSERT_GE (z, 0);
+
+        std::vector<std::vector<double>> results[2];
+        for (int build = 0; build < 2; ++build)
+        {
+            allowAvxAnalysis (build == 1);
+            analyseSlot (unit, z);
+            unit.accumulator.clear();
+            for (int hop = 0; hop < 4; ++hop)
+                synthesiseHop (unit, z, unit.synthTime[z]);
+
+            for (auto* a : { &unit.accumulator, &unit.phasorRe, &unit.phasorIm })
+                for (int c = 0; c < 2; ++c)
+                {
+                    const double* row = a->getReadPointer (z * 2 + c);
+                    results[build].emplace_back (row, row + a->getNumSamples());
+                }
+        }
+        allowAvxAnalysis (true);
+
+        ASSERT_EQ (results[0].size(), results[1].size());
+        for (size_t i = 0; i < results[0].size(); ++i)
+            EXPECT_EQ (std::memcmp (results[0][i].data(), results[1][i].data(), sizeof (double) * results[0][i].size()), 0)
+                << rate << " Hz, array " << i / 2 << ", channel " << i % 2;
+
+        // The hops did write into the rings.
+        EXPECT_GT (*std::max_element (results[0][0].begin(), results[0][0].end()), 0.0);
+    }
+}
+
 TEST (HoldUnit, AnalysisGivesTheSameBitsInBothBuilds)
 {
     // Stereo grabs of noise at three levels: ordinary, so small that part of the bins' cross
