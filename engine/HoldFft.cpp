@@ -116,11 +116,8 @@ namespace
     using lanes::Lanes;
     using lanes::Lanes4;
 
-    // Vector loads and stores of either width, unaligned.
-    template <typename V = Lanes>
-    [[gnu::always_inline]] inline V load (const double* p) noexcept { V v; std::memcpy (&v, p, sizeof v); return v; }
-    template <typename V>
-    [[gnu::always_inline]] inline void store (double* p, const V& v) noexcept { std::memcpy (p, &v, sizeof v); }
+    using lanes::load;
+    using lanes::store;
 
     // p[1], p[0] and the other way round.
     inline Lanes swapLanes (Lanes v) noexcept { return (Lanes) _mm_shuffle_pd ((__m128d) v, (__m128d) v, 1); }

@@ -590,10 +590,8 @@ namespace
             return lanes::splat (v);
     }
 
-    template <typename V>
-    [[gnu::always_inline]] inline V load (const double* p) noexcept { V v; std::memcpy (&v, p, sizeof v); return v; }
-    template <typename V>
-    [[gnu::always_inline]] inline void store (double* p, const V& v) noexcept { std::memcpy (p, &v, sizeof v); }
+    using lanes::load;
+    using lanes::store;
 
     // Bin indices k, k + 1 ... as doubles.
     template <typename V>

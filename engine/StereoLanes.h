@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <emmintrin.h>
 
 // Two doubles in one SSE2 register (left and right channel), through the compiler's vector
@@ -144,5 +145,11 @@ namespace lanes
 
     // True when all four lanes of a mask are set.
     inline bool all (const Mask4& m) noexcept { return all (Mask { m[0], m[1] } & Mask { m[2], m[3] }); }
+
+    // Unaligned loads and stores of either width (Lanes or Lanes4).
+    template <typename V = Lanes>
+    [[gnu::always_inline]] inline V load (const double* p) noexcept { V v; std::memcpy (&v, p, sizeof v); return v; }
+    template <typename V>
+    [[gnu::always_inline]] inline void store (double* p, const V& v) noexcept { std::memcpy (p, &v, sizeof v); }
 #pragma GCC diagnostic pop
 }
