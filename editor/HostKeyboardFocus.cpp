@@ -4,27 +4,35 @@ HostKeyboardFocus::HostKeyboardFocus (juce::Component& windowContent)
     : content (windowContent)
 {
     content.addMouseListener (this, true);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 HostKeyboardFocus::~HostKeyboardFocus()
 {
     stopTimer();
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     detachKeyListener();
     content.removeMouseListener (this);
 }
 
-void HostKeyboardFocus::mouseDown (const juce::MouseEvent& e) { clicked (e); }
-void HostKeyboardFocus::mouseUp (const juce::MouseEvent& e) { clicked (e); }
+void HostKeyboardFocus::mouseDown (const juce::MouseEvent& e) { clicked (e, true); }
+void HostKeyboardFocus::mouseUp (const juce::MouseEvent& e) { clicked (e, false); }
 
-void HostKeyboardFocus::clicked (const juce::MouseEvent& e)
+void HostKeyboardFocus::clicked (const juce::MouseEvent& e, bool press)
 {
     if (content.getPeer() == nullptr)
         return;
 
     attachKeyListener();
-    wanted = chooseAfterClick (e.getEventRelativeTo (&content).getPosition());
-    if (wanted == nullptr)
+    auto* choice = chooseAfterClick (e.getEventRelativeTo (&content).getPosition());
+    if (choice == nullptr)
+    {
+        if (press)
+            wanted = nullptr;
         return;
+    }
+
+    wanted = choice;
 
     settleUntil = juce::Time::getMillisecondCounter() + (juce::uint32) settleMs;
     focusedTicks = 0;
@@ -57,6 +65,12 @@ void HostKeyboardFocus::timerCallback()
     settle();
 }
 
+void HostKeyboardFocus::globalFocusChanged (juce::Component* focused)
+{
+    if (isTimerRunning() && focused != wanted.get())
+        settle();
+}
+
 void HostKeyboardFocus::settle()
 {
     auto* peer = content.getPeer();
@@ -68,17 +82,22 @@ void HostKeyboardFocus::settle()
         return;
     }
 
-    if (! peer->isFocused())
+    if (peer->isFocused())
+    {
+        ++focusedTicks;
+    }
+    else
     {
         // The host moved the X focus to its own window: take it back for this window, but
         // only while the pointer is still over it (a click elsewhere is the host's).
         focusedTicks = 0;
-        if (isPointerOverWindow())
-            peer->grabFocus();
-        return;
+        if (! isPointerOverWindow())
+            return;
+        peer->grabFocus();
+        if (! peer->isFocused())
+            return;
     }
 
-    ++focusedTicks;
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     if (focused == target)
         return;

@@ -14,6 +14,7 @@
 // window. Message thread only.
 class HostKeyboardFocus : private juce::MouseListener,
                           private juce::KeyListener,
+                          private juce::FocusChangeListener,
                           private juce::Timer
 {
 public:
@@ -35,15 +36,18 @@ private:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+    void globalFocusChanged (juce::Component* focused) override;
     void timerCallback() override;
 
     // After a click at a point of the window: the focused component when it lies inside the
-    // window, else the nearest component under the point that takes the focus.
-    void clicked (const juce::MouseEvent&);
+    // window, else the nearest component under the point that takes the focus. A release that
+    // chooses none keeps the choice of its press.
+    void clicked (const juce::MouseEvent&, bool press);
     juce::Component* chooseAfterClick (juce::Point<int> windowPoint) const;
 
     // One step of the watch: the X focus back to the window (pointer over it), then the
-    // keyboard focus back to the wanted component.
+    // keyboard focus back to the wanted component. Runs on the tick and at once when the
+    // framework moves the focus (before a text field's own focus-loss handling closes it).
     void settle();
 
     bool isInside (const juce::Component*) const;

@@ -132,9 +132,18 @@ namespace velkhost
         // False (script not run) without a display or an editor.
         bool runEditorScript (const std::function<void (EditorSession&)>& script);
 
+        // The same with the editor embedded as a desktop host embeds it: the plug-in's window a
+        // child of a window the host owns, whose 1 x 1 focus window (as a toolkit keeps one)
+        // holds the X input focus, and a window manager's click-to-focus: a click anywhere in
+        // it first moves the X focus to the host's window and then reaches the plug-in, and
+        // 30 ms later the host's toolkit takes the focus back into its focus window.
+        bool runEmbeddedEditorScript (const std::function<void (EditorSession&)>& script);
+
         struct Impl;
 
     private:
+        bool runEditorScriptIn (bool embedded, const std::function<void (EditorSession&)>& script);
+
         explicit Plugin (std::unique_ptr<Impl>);
         std::unique_ptr<Impl> impl;
     };
