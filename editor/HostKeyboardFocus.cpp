@@ -42,22 +42,28 @@ void HostKeyboardFocus::clicked (const juce::MouseEvent& e, bool press)
 
 juce::Component* HostKeyboardFocus::chooseAfterClick (juce::Point<int> windowPoint) const
 {
+    auto* peer = content.getPeer();
+    auto* under = content.getComponentAt (windowPoint);
+    auto* last = peer != nullptr ? peer->getLastFocusedSubcomponent() : nullptr;
+
+    // A click on a component that takes no focus keeps the focus of a child of it; the host
+    // had already taken it away (the framework then gave it to the component's first child).
+    if (under != nullptr && ! under->getWantsKeyboardFocus() && isInside (last) && under->isParentOf (last)
+        && last->getWantsKeyboardFocus())
+        return last;
+
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); isInside (focused))
         return focused;
 
     // The framework could not give the focus (its window did not hold the X focus): the
     // component it would have given it to.
-    for (auto* c = content.getComponentAt (windowPoint); c != nullptr && c != &content; c = c->getParentComponent())
+    for (auto* c = under; c != nullptr && c != &content; c = c->getParentComponent())
         if (c->getWantsKeyboardFocus() && c->getMouseClickGrabsKeyboardFocus() && c->isShowing() && c->isEnabled())
             return c;
 
     // A click on something that takes no focus leaves it where it was before the host took
     // the window's X focus away.
-    if (auto* peer = content.getPeer())
-        if (auto* last = peer->getLastFocusedSubcomponent(); isInside (last))
-            return last;
-
-    return nullptr;
+    return isInside (last) ? last : nullptr;
 }
 
 void HostKeyboardFocus::timerCallback()
