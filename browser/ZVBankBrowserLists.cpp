@@ -114,9 +114,10 @@ namespace
         return relative.replace (juce::File::getSeparatorString(), BrowserGlyphs::dotSeparator());
     }
 
-    bool favouriteKeysContain (const juce::StringArray& keys, const juce::String& key)
+    // key is a favourite, letter case ignored: one look-up of its fold.
+    bool favouriteKeysContain (const std::unordered_set<juce::String>& folds, const juce::String& key)
     {
-        return key.isNotEmpty() && keys.contains (key, true);
+        return key.isNotEmpty() && folds.count (key.toUpperCase()) != 0;
     }
 }
 
@@ -367,7 +368,7 @@ void ZVBankBrowser::rebuildView()
             if (isStale (entry.path))
                 continue;
 
-            if (favouritesOnly && ! favouriteKeysContain (favouriteKeys, favouriteKey (juce::File (entry.path))))
+            if (favouritesOnly && ! favouriteKeysContain (favouriteFolds, presetKeyOfPath (entry.path)))
                 continue;
 
             const auto matchesAll = std::all_of (terms.begin(), terms.end(), [&entry] (const juce::String& term)
@@ -457,7 +458,7 @@ void ZVBankBrowser::reloadBank()
     bankHasEntries = root.isDirectory() && hasVisibleEntry (root);
 
     pruneFavourites (bankHasEntries);
-    favouriteKeys = loadFavourites();
+    reloadFavourites();
 
     if (view == 1)
         showFavouritesView();
@@ -503,6 +504,10 @@ bool ZVBankBrowser::isStale (const juce::String& presetPath) const
 void ZVBankBrowser::reloadFavourites()
 {
     favouriteKeys = loadFavourites();
+    favouriteFolds.clear();
+    favouriteFolds.reserve ((size_t) favouriteKeys.size());
+    for (const auto& key : favouriteKeys)
+        favouriteFolds.insert (key.toUpperCase());
 }
 
 bool ZVBankBrowser::isRowStarred (int row) const
@@ -512,7 +517,7 @@ bool ZVBankBrowser::isRowStarred (int row) const
 
 bool ZVBankBrowser::isFavouritePath (const juce::File& file) const
 {
-    return favouriteKeysContain (favouriteKeys, favouriteKey (file));
+    return favouriteKeysContain (favouriteFolds, favouriteKey (file));
 }
 
 int ZVBankBrowser::folderIndexOf (const juce::String& path) const

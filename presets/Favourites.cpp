@@ -7,6 +7,8 @@
 #include "presets/XmlNesting.h"
 
 #include <algorithm>
+#include <cstring>
+#include <unordered_set>
 
 namespace FavouriteTexts
 {
@@ -15,19 +17,47 @@ namespace FavouriteTexts
                                     "or it is not inside the preset bank. Rename it to star it." };
     const juce::String saveFailed { "The favorites list could not be saved (the settings file is not writable, "
                                     "or the disk is full). Nothing was changed; the stars are as they were." };
+    const juce::String listFull { "The favorites list is full (" + juce::String (maxFavourites) + " stars, or as long as the "
+                                  "settings file can hold). Unstar a preset, then star this one again." };
 }
 
 namespace
 {
-    // Keeps the first of every group of keys equal ignoring letter case, in order.
+    // Keeps the first of every group of keys equal ignoring letter case, in order, at most
+    // maxFavourites. Keys are compared through their upper-case folds, as the framework's
+    // comparison ignoring case compares characters.
     juce::StringArray withoutDuplicates (const juce::StringArray& keys)
     {
         juce::StringArray unique;
+        std::unordered_set<juce::String> folded;
+        folded.reserve ((size_t) juce::jmin (keys.size(), maxFavourites));
         for (const auto& key : keys)
-            if (! unique.contains (key, true))
+        {
+            if (unique.size() >= maxFavourites)
+                break;
+            if (folded.insert (key.toUpperCase()).second)
                 unique.add (key);
+        }
         return unique;
     }
+
+    // An upper bound of the bytes the text takes once the settings file escapes it.
+    juce::int64 storedBytes (const juce::String& text)
+    {
+        juce::int64 bytes = 0;
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+            if (c < 128)
+                bytes += juce::CharacterFunctions::isLetterOrDigit (c) || std::strchr (" ./-_", (int) c) != nullptr ? 1 : 6;
+            else
+                bytes += 10; // "&#1114111;" at most
+        }
+        return bytes;
+    }
+
+    // Room for the settings file's own markup and its other values.
+    constexpr juce::int64 settingsFileReserve = 16 * 1024;
 
     // The settings file stores a value that parses as XML as markup (so it would not come back
     // as the same text), and the framework's parser never returns on some texts. Only a list
@@ -41,11 +71,6 @@ namespace
         return juce::parseXML (text) != nullptr;
     }
 
-    bool favouriteFileGone (const juce::String& key)
-    {
-        const auto file = keyToFile (key);
-        return file == juce::File() || ! file.existsAsFile();
-    }
 }
 
 juce::StringArray loadFavourites()
@@ -56,14 +81,34 @@ juce::StringArray loadFavourites()
 
     juce::StringArray lines;
     for (const auto& line : juce::StringArray::fromTokens (text, "\n", {}))
-        if (line.trim().isNotEmpty())
+        if (line.trim().isNotEmpty() && line.getNumBytesAsUTF8() <= (size_t) maxFavouriteKeyBytes)
             lines.add (line);
 
     return withoutDuplicates (lines);
 }
 
+bool favouritesFit (const juce::StringArray& keys)
+{
+    if (keys.size() > maxFavourites)
+        return false;
+
+    juce::int64 bytes = 0;
+    for (const auto& key : keys)
+    {
+        if (key.getNumBytesAsUTF8() > (size_t) maxFavouriteKeyBytes)
+            return false;
+        bytes += storedBytes (key) + 6; // the line feed between keys, escaped
+    }
+    return bytes <= maxSettingsFileBytes - settingsFileReserve;
+}
+
 bool saveFavourites (const juce::StringArray& keys)
 {
+    // A list the next load would cut short, or a file the next open would keep aside, is not
+    // written: the stored list stays as it was.
+    if (! favouritesFit (keys))
+        return false;
+
     const auto text = keys.joinIntoString (VelkStrings::lineSeparator);
     if (frameworkTakesForXml (text))
         return false;
@@ -98,6 +143,12 @@ bool toggleFavourite (const juce::File& file, juce::String& message)
     else
         list.add (key);
 
+    if (! wasStarred && ! favouritesFit (list))
+    {
+        message = FavouriteTexts::listFull;
+        return false;
+    }
+
     if (! saveFavourites (list))
     {
         message = FavouriteTexts::saveFailed;
@@ -115,15 +166,15 @@ int removeFavourite (const juce::File& file, juce::String& message)
     if (key.isEmpty())
         return 0;
 
-    auto list = loadFavourites();
-    const auto before = list.size();
+    const auto list = loadFavourites();
 
-    for (int i = list.size(); --i >= 0;)
-        if (keyIsAtOrUnder (list[i], key))
-            list.remove (i);
+    juce::StringArray kept;
+    for (const auto& entry : list)
+        if (! keyIsAtOrUnder (entry, key))
+            kept.add (entry);
 
-    const auto removed = before - list.size();
-    if (removed > 0 && ! saveFavourites (list))
+    const auto removed = list.size() - kept.size();
+    if (removed > 0 && ! saveFavourites (kept))
         message = FavouriteTexts::saveFailed;
 
     return removed;
@@ -178,9 +229,10 @@ int pruneFavourites (bool allowed)
 
     const auto list = loadFavourites();
 
+    BankKeyFiles files;
     juce::StringArray kept;
     for (const auto& key : list)
-        if (! favouriteFileGone (key))
+        if (files.existingFile (key) != juce::File())
             kept.add (key);
 
     const auto gone = list.size() - kept.size();
@@ -197,11 +249,12 @@ int pruneFavourites (bool allowed)
 
 juce::StringArray existingFavouriteFiles()
 {
+    BankKeyFiles files;
     juce::StringArray paths;
     for (const auto& key : loadFavourites())
     {
-        const auto file = keyToFile (key);
-        if (file != juce::File() && file.existsAsFile())
+        const auto file = files.existingFile (key);
+        if (file != juce::File())
             paths.add (file.getFullPathName());
     }
 

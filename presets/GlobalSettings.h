@@ -15,12 +15,19 @@ namespace GlobalSettingsKeys
     extern const juce::String tooltipOn;  // "tooltip_on": "1" or "0"
 }
 
+// Largest settings file that is read, and most elements it may hold (counted by their "<"
+// before it is parsed); ours holds two values and a few hundred KB at most.
+constexpr juce::int64 maxSettingsFileBytes = 1024 * 1024;
+constexpr int maxSettingsElements = 1024;
+
 // The one set of options every access opens the file with.
 juce::PropertiesFile::Options globalSettingsOptions();
 
 // Opens (or starts) the settings file; its destructor saves pending changes and closes it. A
-// file the XML parser cannot read safely, or that does not parse, is moved aside first, to
-// "<name>.unreadable" or, when earlier copies are there, "<name>-2.unreadable" and so on.
+// file the XML parser cannot read safely, that does not parse, is not a regular file, or is
+// over maxSettingsFileBytes or maxSettingsElements (judged before it is parsed), is moved aside
+// first, to "<name>.unreadable" or, when earlier copies are there, "<name>-2.unreadable" and so
+// on.
 std::unique_ptr<juce::PropertiesFile> openGlobalSettings();
 
 // "tooltip_on": true only when it holds "1"; missing, unreadable or any other value is off.
