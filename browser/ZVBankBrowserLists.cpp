@@ -363,12 +363,24 @@ void ZVBankBrowser::rebuildView()
 
     if (bankIndex != nullptr)
     {
-        for (const auto& entry : bankIndex->entries)
+        // Which entries are favourites, worked out once per index and favourites list, so that
+        // a keystroke costs one look-up per entry.
+        if (favouritesOnly && (starredIndex.lock() != bankIndex || starredVersion != favouritesVersion))
         {
+            entryStarred.assign (bankIndex->entries.size(), false);
+            for (size_t i = 0; i < bankIndex->entries.size(); ++i)
+                entryStarred[i] = favouriteKeysContain (favouriteFolds, presetKeyOfPath (bankIndex->entries[i].path));
+            starredIndex = bankIndex;
+            starredVersion = favouritesVersion;
+        }
+
+        for (size_t i = 0; i < bankIndex->entries.size(); ++i)
+        {
+            const auto& entry = bankIndex->entries[i];
             if (isStale (entry.path))
                 continue;
 
-            if (favouritesOnly && ! favouriteKeysContain (favouriteFolds, presetKeyOfPath (entry.path)))
+            if (favouritesOnly && ! entryStarred[i])
                 continue;
 
             const auto matchesAll = std::all_of (terms.begin(), terms.end(), [&entry] (const juce::String& term)
@@ -504,6 +516,7 @@ bool ZVBankBrowser::isStale (const juce::String& presetPath) const
 void ZVBankBrowser::reloadFavourites()
 {
     favouriteKeys = loadFavourites();
+    ++favouritesVersion;
     favouriteFolds.clear();
     favouriteFolds.reserve ((size_t) favouriteKeys.size());
     for (const auto& key : favouriteKeys)

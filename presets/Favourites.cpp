@@ -41,19 +41,12 @@ namespace
         return unique;
     }
 
-    // An upper bound of the bytes the text takes once the settings file escapes it.
-    juce::int64 storedBytes (const juce::String& text)
+    // An upper bound of the bytes a character takes once the settings file escapes it.
+    juce::int64 storedBytes (juce::juce_wchar c)
     {
-        juce::int64 bytes = 0;
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        {
-            const auto c = *p;
-            if (c < 128)
-                bytes += juce::CharacterFunctions::isLetterOrDigit (c) || std::strchr (" ./-_", (int) c) != nullptr ? 1 : 6;
-            else
-                bytes += 10; // "&#1114111;" at most
-        }
-        return bytes;
+        if (c >= 128)
+            return 10; // "&#1114111;" at most
+        return juce::CharacterFunctions::isLetterOrDigit (c) || std::strchr (" ./-_", (int) c) != nullptr ? 1 : 6;
     }
 
     // Room for the settings file's own markup and its other values.
@@ -92,14 +85,27 @@ bool favouritesFit (const juce::StringArray& keys)
     if (keys.size() > maxFavourites)
         return false;
 
-    juce::int64 bytes = 0;
+    // Upper bounds of the stored bytes and of the reader's cost (settingsParseCost): every
+    // character that may be escaped counts as an entity at its place in the value, which
+    // follows the file's header and its other, short values.
+    constexpr juce::int64 markupBefore = 1024;
+    juce::int64 bytes = 0, cost = 0;
     for (const auto& key : keys)
     {
         if (key.getNumBytesAsUTF8() > (size_t) maxFavouriteKeyBytes)
             return false;
-        bytes += storedBytes (key) + 6; // the line feed between keys, escaped
+
+        for (auto p = key.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto stored = storedBytes (*p);
+            if (stored > 1)
+                cost += markupBefore + bytes;
+            bytes += stored;
+        }
+        cost += markupBefore + bytes; // the line feed after the key, escaped
+        bytes += 6;
     }
-    return bytes <= maxSettingsFileBytes - settingsFileReserve;
+    return bytes <= maxSettingsFileBytes - settingsFileReserve && cost <= maxSettingsParseCost;
 }
 
 bool saveFavourites (const juce::StringArray& keys)

@@ -9,7 +9,7 @@
 // to show when the change could not be stored.
 
 // Most favourites kept, and longest key (in UTF-8 bytes): a longer key names no file.
-constexpr int maxFavourites = 16384;
+constexpr int maxFavourites = 4096;
 constexpr int maxFavouriteKeyBytes = 4095;
 
 // The stored list: lines split at LF, CRLF or CR, blank lines, keys over maxFavouriteKeyBytes
@@ -23,7 +23,7 @@ juce::StringArray loadFavourites();
 bool saveFavourites (const juce::StringArray& keys);
 
 // The list is within maxFavourites and maxFavouriteKeyBytes, and the settings file holding it
-// stays within the size the settings file is read at (maxSettingsFileBytes).
+// stays within what the settings file is read at (maxSettingsFileBytes, maxSettingsParseCost).
 bool favouritesFit (const juce::StringArray& keys);
 
 // The file's preset key is starred.

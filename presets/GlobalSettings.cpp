@@ -72,8 +72,18 @@ namespace
 
         return (juce::int64) bytes.getSize() <= maxSettingsFileBytes
             && countOf (bytes, '<') <= maxSettingsElements
+            && settingsParseCost (static_cast<const char*> (bytes.getData()), bytes.getSize()) <= maxSettingsParseCost
             && xmlNestingDepth (bytes.getData(), bytes.getSize()) <= maxXmlNestingDepth;
     }
+}
+
+juce::int64 settingsParseCost (const char* data, size_t size)
+{
+    juce::int64 cost = 0;
+    for (size_t i = 0; i < size; ++i)
+        if (data[i] == '&')
+            cost += (juce::int64) i;
+    return cost;
 }
 
 std::unique_ptr<juce::PropertiesFile> openGlobalSettings()

@@ -16,9 +16,18 @@ namespace GlobalSettingsKeys
 }
 
 // Largest settings file that is read, and most elements it may hold (counted by their "<"
-// before it is parsed); ours holds two values and a few hundred KB at most.
+// before it is parsed); ours holds two values and at most a few hundred KB.
 constexpr juce::int64 maxSettingsFileBytes = 1024 * 1024;
 constexpr int maxSettingsElements = 1024;
+
+// The framework's XML reader copies the text read so far of an attribute or a text at every
+// entity ("&#10;" for each line break), so its work grows with entities times length. A file
+// is read only when the sum, over its "&", of their offsets in the file (a bound of that
+// copying, whatever markup the file holds) is at most this: about 10 ms.
+constexpr juce::int64 maxSettingsParseCost = juce::int64 (1) << 28;
+
+// That sum for the bytes of a settings file.
+juce::int64 settingsParseCost (const char* data, size_t size);
 
 // The one set of options every access opens the file with.
 juce::PropertiesFile::Options globalSettingsOptions();

@@ -351,47 +351,62 @@ TEST (OutsideInput, CraftedInputsAtTheirWorstOnASmallStack)
     const auto twoThousand = repeated ("a/", 2000) + "x.VELKPreset";
     onSmallStack ([&]
     {
-        writeSettingsFile (settingsWithFavourites (keysOf ({ realKey, longBlock, markupKey, longestKey, twoThousand, "B/x.VELKPreset",
-                                                     "C/y.VELKPreset", "D/z.VELKPreset" })));
-        EXPECT_EQ (loadFavourites(), keysOf ({ realKey, longestKey, twoThousand, "B/x.VELKPreset",
-                                                          "C/y.VELKPreset", "D/z.VELKPreset" }));
+        writeSettingsFile (settingsWithFavourites (keysOf ({ markupKey, realKey, twoThousand, "B/x.VELKPreset",
+                                                             "C/y.VELKPreset", "D/z.VELKPreset" })));
+        EXPECT_EQ (loadFavourites(), keysOf ({ realKey, twoThousand, "B/x.VELKPreset", "C/y.VELKPreset", "D/z.VELKPreset" }));
         EXPECT_EQ (existingFavouriteFiles(), juce::StringArray (real.getFullPathName()));
-        EXPECT_EQ (pruneFavourites (true), 0) << "five of six gone: kept, as for a missing bank";
-        writeSettingsFile (settingsWithFavourites (keysOf ({ realKey, longBlock, markupKey, longestKey, twoThousand,
-                                                     "Bass/Deep2.VELKPreset", "Bass/Deep3.VELKPreset" })));
+        EXPECT_EQ (pruneFavourites (true), 0) << "four of five gone: kept, as for a missing bank";
+
+        writeSettingsFile (settingsWithFavourites (keysOf ({ realKey, longBlock, longestKey, twoThousand,
+                                                             "Bass/Deep2.VELKPreset", "Bass/Deep3.VELKPreset" })));
+        EXPECT_EQ (loadFavourites().size(), 5);
         for (const auto* name : { "Deep2", "Deep3" })
             writtenPreset (real.getSiblingFile (juce::String (name) + ".VELKPreset"));
         EXPECT_EQ (pruneFavourites (true), 2);
         EXPECT_EQ (loadFavourites(), keysOf ({ realKey, "Bass/Deep2.VELKPreset", "Bass/Deep3.VELKPreset" }));
+        EXPECT_FALSE (globalSettingsOptions().getDefaultFile().withFileExtension ("unreadable").exists());
     });
 
-    // 16,000 keys and their repeats in other letter case: the first spelling of each kept, in
-    // order; past the count limit no more are taken; a full list takes no new star.
+    // 16,000 keys: more than the settings file is read with, so it is kept aside whole and a
+    // fresh one started. Up to the count limit, with repeats in other letter case: the first
+    // spelling of each kept, in order, and past the limit no more are taken; a full list takes
+    // no new star.
     onSmallStack ([&]
     {
+        const auto file = globalSettingsOptions().getDefaultFile();
         juce::StringArray many;
         for (int i = 0; i < 16000; ++i)
             many.add ("Bank/Preset " + juce::String (i) + ".VELKPreset");
-        juce::StringArray stored (many);
-        for (int i = 0; i < 1000; ++i)
-            stored.add (many[i].toUpperCase());
-        writeSettingsFile (settingsWithFavourites (stored));
-        EXPECT_EQ (loadFavourites(), many);
-        EXPECT_EQ (existingFavouriteFiles(), juce::StringArray());
+        const auto text = settingsWithFavourites (many);
+        writeSettingsFile (text);
+        EXPECT_EQ (loadFavourites(), juce::StringArray());
+        EXPECT_EQ (file.withFileExtension ("unreadable").loadFileAsString(), juce::String (text));
 
-        for (int i = 16000; i < maxFavourites + 10; ++i)
-            many.add ("Bank/Preset " + juce::String (i) + ".VELKPreset");
-        writeSettingsFile (settingsWithFavourites (many));
+        juce::StringArray distinct;
+        for (int i = 0; i < maxFavourites + 10; ++i)
+            distinct.add ("P" + juce::String (i) + ".VELKPreset");
+        juce::StringArray stored;
+        for (int i = 0; i < distinct.size(); ++i)
+        {
+            stored.add (distinct[i]);
+            if (i % 20 == 0)
+                stored.add (distinct[i].toUpperCase());
+        }
+        writeSettingsFile (settingsWithFavourites (stored));
         const auto loaded = loadFavourites();
         ASSERT_EQ (loaded.size(), maxFavourites);
-        EXPECT_EQ (loaded[maxFavourites - 1], many[maxFavourites - 1]);
+        EXPECT_EQ (loaded[0], distinct[0]);
+        EXPECT_EQ (loaded[maxFavourites - 1], distinct[maxFavourites - 1]);
+        EXPECT_FALSE (file.withFileExtension ("unreadable").exists());
 
         EXPECT_TRUE (saveFavourites (loaded));
         juce::String message;
         EXPECT_FALSE (toggleFavourite (real, message));
         EXPECT_EQ (message, FavouriteTexts::listFull);
         EXPECT_EQ (loadFavourites(), loaded);
-        EXPECT_FALSE (saveFavourites (many)) << "a list the next load would cut short";
+        EXPECT_FALSE (saveFavourites (distinct)) << "a list the next load would cut short";
+        EXPECT_FALSE (saveFavourites (many)) << "a list the next open would keep aside";
+        EXPECT_EQ (loadFavourites(), loaded);
     });
 
     // About 1 MB of settings: too many entries, or too many bytes, is kept aside unchanged and a
@@ -422,7 +437,7 @@ TEST (OutsideInput, CraftedInputsAtTheirWorstOnASmallStack)
         file.withFileExtension ("unreadable").deleteFile();
         ASSERT_TRUE (saveFavourites (largest));
         EXPECT_LE (file.getSize(), maxSettingsFileBytes);
-        EXPECT_GT (file.getSize(), maxSettingsFileBytes * 8 / 10);
+        EXPECT_GT (largest.size(), 2000);
         EXPECT_EQ (loadFavourites(), largest);
         EXPECT_FALSE (file.withFileExtension ("unreadable").exists());
     });
