@@ -481,7 +481,8 @@ bool ZVBankBrowser::isInBank (const juce::File& item)
 
 juce::File ZVBankBrowser::bankFileFromText (const juce::String& text)
 {
-    if (! juce::File::isAbsolutePath (text) || text.startsWithChar ('~'))
+    // Judged as text before a juce::File is made of it (which resolves its ".." parts one by one).
+    if (text.getNumBytesAsUTF8() >= (size_t) maxPathBytes || ! juce::File::isAbsolutePath (text) || text.startsWithChar ('~'))
         return {};
 
     const juce::File file (text);
