@@ -1,9 +1,9 @@
 #include "browser/ZVBankBrowser.h"
 
-#include "editor/InlineMenu.h"
-#include "editor/Look.h"
 #include "engine/PluginProcessor.h"
 #include "presets/BankPaths.h"
+#include "ui/InlineMenu.h"
+#include "ui/Look.h"
 
 namespace
 {

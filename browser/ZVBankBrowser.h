@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "browser/BrowserWidgets.h"
-#include "editor/InlineMenu.h"
 #include "presets/BankIndex.h"
 #include "presets/PresetData.h"
 #include "presets/VelkStrings.h"
+#include "ui/InlineMenu.h"
 
 class PluginProcessor;
 
@@ -384,6 +384,12 @@ public:
     std::function<void (const juce::String& name)> onPresetLoaded;
     std::function<void (const juce::String& newName)> onPresetRenamed;
     std::function<void (const juce::String& text)> onMessage;
+    // The window's in-window menu, shown at point in anchor's coordinates; without it no menu
+    // shows.
+    std::function<void (juce::Component& anchor, juce::Point<int> point, std::vector<InlineMenu::Item> items,
+                        std::function<void (int)> onResult)> onShowMenu;
+    // Hands a folder to the desktop; without it the no-shell opener is called directly.
+    std::function<bool (const juce::String& target)> onOpenTarget;
 
     BrowserLAF browserLaf;
     PluginProcessor& processor;

@@ -2,7 +2,6 @@
 
 #include "browser/ZVBankBrowser.h"
 
-#include "editor/Look.h"
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
 #include "presets/BankPaths.h"
@@ -11,6 +10,7 @@
 #include "presets/PresetFile.h"
 #include "presets/PresetText.h"
 #include "presets/SafeFile.h"
+#include "ui/Look.h"
 
 namespace
 {

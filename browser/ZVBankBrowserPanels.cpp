@@ -3,9 +3,9 @@
 
 #include "browser/ZVBankBrowser.h"
 
-#include "editor/EditorHooks.h"
-#include "editor/Look.h"
 #include "presets/NamingRules.h"
+#include "ui/EditorHooks.h"
+#include "ui/Look.h"
 
 namespace
 {
