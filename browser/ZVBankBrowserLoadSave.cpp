@@ -218,6 +218,7 @@ void ZVBankBrowser::resetSavePanel()
     panel.tagsEditor.setText ({}, false);
     updateTagCounter();
     panel.hint.clear();
+    panel.refusal.clear();
     panel.okButton.onClick = nullptr;
 }
 
