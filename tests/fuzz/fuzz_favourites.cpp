@@ -85,15 +85,18 @@ namespace
         if (size < 4 || ! ((data[0] == 'F' && data[1] == 'V') || (data[0] == 'S' && data[1] == 'T')))
             return false;
 
+        // At most about 2 MiB (twice the largest file that is read), in one allocation.
+        constexpr size_t most = 2 * 1024 * 1024;
         std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n";
+        text.reserve (most + 128 * 1024);
         if (data[0] == 'F')
         {
             const auto piece = escapedForAttribute (textFromBytes (data + 4, size - 4));
             const int count = 1 + data[2] * 80, length = 1 + data[3] * 8;
             text += "  <VALUE name=\"favourites\" val=\"";
-            for (int i = 0; i < count && text.size() < 2 * 1024 * 1024; ++i)
+            for (int i = 0; i < count && text.size() < most; ++i)
             {
-                for (int n = 1 + (i * 7) % length; --n >= 0;)
+                for (int n = 1 + (i * 7) % length; --n >= 0 && text.size() < most;)
                     text += piece;
                 text += std::to_string (i) + "&#10;";
             }
@@ -106,7 +109,7 @@ namespace
         }
 
         const auto piece = escapedForAttribute (textFromBytes (data + 3, size - 3));
-        for (int i = 0; i < 1 + data[2] * 160; ++i)
+        for (int i = 0; i < 1 + data[2] * 160 && text.size() < most; ++i)
             text += "  <VALUE name=\"" + piece + std::to_string (i) + "\" val=\"" + piece + "\"/>\n";
         text += "</PROPERTIES>\n";
         readWholeFile (file, text.data(), text.size());
