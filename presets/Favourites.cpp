@@ -7,7 +7,6 @@
 #include "presets/XmlNesting.h"
 
 #include <algorithm>
-#include <cstring>
 #include <unordered_set>
 
 namespace FavouriteTexts
@@ -39,14 +38,6 @@ namespace
                 unique.add (key);
         }
         return unique;
-    }
-
-    // An upper bound of the bytes a character takes once the settings file escapes it.
-    juce::int64 storedBytes (juce::juce_wchar c)
-    {
-        if (c >= 128)
-            return 10; // "&#1114111;" at most
-        return juce::CharacterFunctions::isLetterOrDigit (c) || std::strchr (" ./-_", (int) c) != nullptr ? 1 : 6;
     }
 
     // Room for the settings file's own markup and its other values.
@@ -85,26 +76,22 @@ bool favouritesFit (const juce::StringArray& keys)
     if (keys.size() > maxFavourites)
         return false;
 
-    // Upper bounds of the stored bytes and of the reader's cost (settingsParseCost): every
-    // character that may be escaped counts as an entity at its place in the value, which
-    // follows the file's header and its other, short values.
-    constexpr juce::int64 markupBefore = 1024;
-    juce::int64 bytes = 0, cost = 0;
     for (const auto& key : keys)
-    {
         if (key.getNumBytesAsUTF8() > (size_t) maxFavouriteKeyBytes)
             return false;
 
-        for (auto p = key.getCharPointer(); ! p.isEmpty(); ++p)
-        {
-            const auto stored = storedBytes (*p);
-            if (stored > 1)
-                cost += markupBefore + bytes;
-            bytes += stored;
-        }
-        cost += markupBefore + bytes; // the line feed after the key, escaped
-        bytes += 6;
-    }
+    // The value as the settings file writes it, after its header and short other values.
+    juce::XmlElement value ("VALUE");
+    value.setAttribute ("name", GlobalSettingsKeys::favourites);
+    value.setAttribute ("val", keys.joinIntoString (VelkStrings::lineSeparator));
+    const auto written = value.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    const auto bytes = (juce::int64) written.getNumBytesAsUTF8();
+
+    constexpr juce::int64 markupBefore = 1024;
+    const auto* text = written.toRawUTF8();
+    const auto entities = (juce::int64) std::count (text, text + bytes, '&');
+    const auto cost = settingsParseCost (text, (size_t) bytes) + entities * markupBefore;
+
     return bytes <= maxSettingsFileBytes - settingsFileReserve && cost <= maxSettingsParseCost;
 }
 

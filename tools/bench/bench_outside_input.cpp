@@ -204,9 +204,25 @@ int main()
                          starred ? "on" : "off", largest.size(), query.toRawUTF8(), total / query.length(), worst,
                          browser.matchCount);
         }
+        // The first keystroke after the list was re-read works out which entries are favourites.
+        std::vector<double> firsts;
+        for (int run = 0; run < 5; ++run)
+        {
+            browser.reloadFavourites();
+            const auto start = nowMs();
+            browser.rebuildView();
+            firsts.push_back (nowMs() - start);
+        }
+        std::sort (firsts.begin(), firsts.end());
+        std::printf ("  first keystroke after the favourites were re-read: %.2f ms (median of 5)\n", firsts[2]);
         browser.favouritesOnly = false;
         browser.clearSearch();
         browser.bankIndex = nullptr;
+
+        juce::String message;
+        std::printf ("  %-44s %8.2f ms\n", "star and unstar a preset (toggleFavourite x2)",
+                     medianMs (5, [&] { toggleFavourite (root.getChildFile ("Bass/Deep.VELKPreset"), message);
+                                        toggleFavourite (root.getChildFile ("Bass/Deep.VELKPreset"), message); }));
 
         // SAVE AS and SAVE in the folder 2,000 levels down, through the browser.
         for (auto folder = root; folder != deep;)
