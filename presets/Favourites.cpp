@@ -54,7 +54,6 @@ namespace
             return true;
         return juce::parseXML (text) != nullptr;
     }
-
 }
 
 juce::StringArray loadFavourites()
