@@ -439,6 +439,47 @@ void releaseHold (HoldUnit& unit)
     unit.currentSlot = unit.previousSlot = -1;
 }
 
+namespace
+{
+    bool isPrepared (const HoldUnit& unit)
+    {
+        return unit.window.size() == unit.windowSize && unit.fadeTable.size() == unit.hop;
+    }
+
+    // The clocks, queue, slots and transient detector back to their start; rings and spectra
+    // as they are.
+    void restartClocks (HoldUnit& unit)
+    {
+        unit.counter = 0;
+        unit.outputIndex = 0;
+        unit.queueHead = 0;
+        unit.queueCount = 0;
+
+        for (int z = 0; z < 2; ++z)
+        {
+            unit.slotActive[z] = false;
+            unit.slotAnalysed[z] = false;
+            unit.grabStart[z] = 0;
+            unit.grabLength[z] = 0;
+            unit.synthTime[z] = 0;
+            unit.hopCount[z] = 0;
+        }
+
+        unit.currentSlot = -1;
+        unit.previousSlot = -1;
+        unit.beatPosition = 0.0;
+        unit.fastEnvelope = 0.0;
+        unit.slowEnvelope = 0.0;
+        unit.gridIndex = -1.0e18;
+        unit.lastScheduled = -1.0e18;
+        unit.lastOnset = -1000000;
+        unit.lastTrigger = -1.0;
+        unit.periodMemory = 0.0;
+        unit.freeCountdown = (double) (unit.windowSize + unit.hop);
+        unit.historyCountValue.exchange (0);
+    }
+}
+
 void resetHold (HoldUnit& unit)
 {
     unit.inputRing.clear();
@@ -449,33 +490,31 @@ void resetHold (HoldUnit& unit)
     for (auto* spectrum : { &unit.phasorRe, &unit.phasorIm, &unit.rotationRe, &unit.rotationIm })
         spectrum->clear();
 
-    unit.counter = 0;
-    unit.outputIndex = 0;
-    unit.queueHead = 0;
-    unit.queueCount = 0;
+    restartClocks (unit);
+}
 
-    for (int z = 0; z < 2; ++z)
+// audio thread
+void primeHold (HoldUnit& unit, juce::AudioBuffer<double>& buffer, int numSamples, const HoldTiming& timing)
+{
+    const int n = juce::jmin (numSamples, buffer.getNumSamples());
+    const int channels = juce::jmin (unit.numChannels, buffer.getNumChannels());
+
+    if (! isPrepared (unit) || channels < unit.numChannels)
     {
-        unit.slotActive[z] = false;
-        unit.slotAnalysed[z] = false;
-        unit.grabStart[z] = 0;
-        unit.grabLength[z] = 0;
-        unit.synthTime[z] = 0;
-        unit.hopCount[z] = 0;
+        resetHold (unit);
+        processHoldBlock (unit, buffer, numSamples, timing);
+        return;
     }
 
-    unit.currentSlot = -1;
-    unit.previousSlot = -1;
-    unit.beatPosition = 0.0;
-    unit.fastEnvelope = 0.0;
-    unit.slowEnvelope = 0.0;
-    unit.gridIndex = -1.0e18;
-    unit.lastScheduled = -1.0e18;
-    unit.lastOnset = -1000000;
-    unit.lastTrigger = -1.0;
-    unit.periodMemory = 0.0;
-    unit.freeCountdown = (double) (unit.windowSize + unit.hop);
-    unit.historyCountValue.exchange (0);
+    // After a restart the input ring is read only at times written since, an overlap-add ring
+    // only once startSlot has cleared it, and a slot's spectra only once its analysis has
+    // written them: their old contents are never read, so they are left as they are. The
+    // output ring is read by readHoldOutput: cleared unless this run fills it.
+    if (n < HoldUnit::outputRingSize)
+        unit.outputRing.clear();
+
+    restartClocks (unit);
+    processHoldBlock (unit, buffer, numSamples, timing);
 }
 
 // audio thread
@@ -894,8 +933,8 @@ double fadeInWeight (const HoldUnit& unit, int slot, int64_t t)
 // audio thread
 void processHoldBlock (HoldUnit& unit, juce::AudioBuffer<double>& buffer, int numSamples, const HoldTiming& timing)
 {
-    if (unit.window.size() != unit.windowSize || unit.fadeTable.size() != unit.hop)
-        return; // not prepared
+    if (! isPrepared (unit))
+        return;
 
     const int n = juce::jmin (numSamples, buffer.getNumSamples());
     const int channels = juce::jmin (unit.numChannels, buffer.getNumChannels());

@@ -122,6 +122,10 @@ void releaseHold (HoldUnit& unit);
 // history entries. Audio or set-up thread; no allocation.
 void resetHold (HoldUnit& unit);
 
+// resetHold, then processHoldBlock over numSamples, with the same output and the same state
+// from then on; leaves out the clears of what the run and what follows never read. audio thread
+void primeHold (HoldUnit& unit, juce::AudioBuffer<double>& buffer, int numSamples, const HoldTiming& timing);
+
 // Runs HOLD over numSamples of channels 0 .. min (numChannels, buffer channels) - 1 in place.
 // audio thread
 void processHoldBlock (HoldUnit& unit, juce::AudioBuffer<double>& buffer, int numSamples,
