@@ -509,12 +509,15 @@ void primeHold (HoldUnit& unit, juce::AudioBuffer<double>& buffer, int numSample
     // After a restart the input ring is read only at times written since, an overlap-add ring
     // only once startSlot has cleared it, and a slot's spectra only once its analysis has
     // written them: their old contents are never read, so they are left as they are. The
-    // output ring is read by readHoldOutput: cleared unless this run fills it.
+    // output ring is read by readHoldOutput: cleared unless this run fills it. The run's
+    // analyses leave out the stored frequency, which nothing on the way to the output reads.
     if (n < HoldUnit::outputRingSize)
         unit.outputRing.clear();
 
     restartClocks (unit);
+    unit.storeFrequencies = false;
     processHoldBlock (unit, buffer, numSamples, timing);
+    unit.storeFrequencies = true;
 }
 
 // audio thread
@@ -701,8 +704,9 @@ namespace
     // As many bins from k as V holds, as analyseBin takes them, when all their cross products
     // lie in the safe range (false, with nothing written, otherwise). The arc tangent is the
     // fast one: the frequency may differ from the library's in the last places, everything the
-    // resynthesis reads is the same.
-    template <typename V>
+    // resynthesis reads is the same. Without Frequency the stored frequency is left out (the
+    // resynthesis turns the phasors by the rotations and never reads it).
+    template <typename V, bool Frequency>
     [[gnu::always_inline]] inline bool analyseBinGroup (const BinSpectra& s, int k, int n, int h) noexcept
     {
         // N and H are powers of two: 2 pi / N and 1 / H are exact, and (2 pi k) / N is k (2 pi / N).
@@ -716,10 +720,13 @@ namespace
         if (! lanes::all ((crossSquared > splatAs<V> (1.0e-290)) & (crossSquared < splatAs<V> (1.0e290))))
             return false;
 
-        const V omega = indicesFrom<V> (k) * splatAs<V> (omegaStep);
-        V d = arcTangent (crossIm, crossRe) - splatAs<V> ((double) h) * omega;
-        d -= splatAs<V> (twoPi) * lanes::floorExact ((d + splatAs<V> (pi)) / splatAs<V> (twoPi));
-        store (s.freq + k, d * splatAs<V> (inverseH) + omega);
+        if constexpr (Frequency)
+        {
+            const V omega = indicesFrom<V> (k) * splatAs<V> (omegaStep);
+            V d = arcTangent (crossIm, crossRe) - splatAs<V> ((double) h) * omega;
+            d -= splatAs<V> (twoPi) * lanes::floorExact ((d + splatAs<V> (pi)) / splatAs<V> (twoPi));
+            store (s.freq + k, d * splatAs<V> (inverseH) + omega);
+        }
 
         const V mag = lanes::sqrt (reB * reB + imB * imB);
         store (s.mag + k, mag);
@@ -735,9 +742,10 @@ namespace
     }
 
     // Bins k and k + 1: together when both lie in the safe range, else one by one.
+    template <bool Frequency>
     void analyseBinPair (const BinSpectra& s, int k, int n, int h)
     {
-        if (! analyseBinGroup<Lanes> (s, k, n, h))
+        if (! analyseBinGroup<Lanes, Frequency> (s, k, n, h))
         {
             analyseBin (s, k, n, h);
             analyseBin (s, k + 1, n, h);
@@ -745,7 +753,7 @@ namespace
     }
 
     // Bins 0 .. N/2 of one channel: groups of V, each of whose pairs falls back on its own.
-    template <typename V>
+    template <typename V, bool Frequency>
     [[gnu::always_inline]] inline void analyseBins (const BinSpectra& s, int n, int h) noexcept
     {
         const int last = n / 2;
@@ -753,27 +761,33 @@ namespace
 
         if constexpr (sizeof (V) == sizeof (Lanes4))
             for (; k + 3 < last; k += 4)
-                if (! analyseBinGroup<V> (s, k, n, h))
+                if (! analyseBinGroup<V, Frequency> (s, k, n, h))
                 {
-                    analyseBinPair (s, k, n, h);
-                    analyseBinPair (s, k + 2, n, h);
+                    analyseBinPair<Frequency> (s, k, n, h);
+                    analyseBinPair<Frequency> (s, k + 2, n, h);
                 }
 
         for (; k + 1 < last; k += 2)
-            analyseBinPair (s, k, n, h);
+            analyseBinPair<Frequency> (s, k, n, h);
 
         for (; k <= last; ++k)
             analyseBin (s, k, n, h);
     }
 
-    void analyseBinsBaseline (const BinSpectra& s, int n, int h)
+    void analyseBinsBaseline (const BinSpectra& s, int n, int h, bool frequency)
     {
-        analyseBins<Lanes> (s, n, h);
+        if (frequency)
+            analyseBins<Lanes, true> (s, n, h);
+        else
+            analyseBins<Lanes, false> (s, n, h);
     }
 
-    __attribute__ ((target ("avx"))) void analyseBinsAvx (const BinSpectra& s, int n, int h)
+    __attribute__ ((target ("avx"))) void analyseBinsAvx (const BinSpectra& s, int n, int h, bool frequency)
     {
-        analyseBins<Lanes4> (s, n, h);
+        if (frequency)
+            analyseBins<Lanes4, true> (s, n, h);
+        else
+            analyseBins<Lanes4, false> (s, n, h);
     }
 }
 
@@ -815,9 +829,9 @@ void analyseSlot (HoldUnit& unit, int slot)
         const BinSpectra bins { reA, imA, reB, imB, mag, freq, zr, zi, rr, ri };
 
         if (avxChoice.use())
-            analyseBinsAvx (bins, n, h);
+            analyseBinsAvx (bins, n, h, unit.storeFrequencies);
         else
-            analyseBinsBaseline (bins, n, h);
+            analyseBinsBaseline (bins, n, h, unit.storeFrequencies);
     }
 
     unit.slotAnalysed[slot] = true;
