@@ -283,42 +283,62 @@ namespace
                 std::memcpy (ring + index, x + k, sizeof (double) * (size_t) length);
             });
 
-            auto write = [&] (int j, double y) { out[(unit.outputIndex + j) & outputMask] = x[j] = y; };
-            auto delayed = [&] (int j) { return ring[(t0 + j) & inputMask]; };
+            // The output into the buffer, then its newest samples (all the output ring keeps)
+            // into the output ring; the delayed input and the resynthesis by contiguous runs.
+            auto overDelayed = [&] (auto&& run)
+            {
+                forRingRuns (t0, 0, m, inputMask, [&] (int index, int k, int length)
+                {
+                    run (ring + index, rows != nullptr ? rows + index : nullptr, x + k, k, length);
+                });
+            };
 
             switch (span.stretch)
             {
                 case Stretch::silent:
-                    for (int j = 0; j < m; ++j)
-                        write (j, 0.0);
+                    std::fill (x, x + m, 0.0);
                     break;
                 case Stretch::delayed:
                 case Stretch::live:
-                    for (int j = 0; j < m; ++j)
-                        write (j, delayed (j));
+                    overDelayed ([] (const double* v, const double*, double* y, int, int length)
+                    {
+                        std::memcpy (y, v, sizeof (double) * (size_t) length);
+                    });
                     break;
                 case Stretch::fadeIntoGrab:
-                    for (int j = 0; j < m; ++j)
+                    overDelayed ([&] (const double* __restrict v, const double*, double* __restrict y, int k, int length)
                     {
-                        const double f = fade[h + r0 + j];
-                        const double v = delayed (j);
-                        write (j, f * v + (1.0 - f) * v);
-                    }
+                        const double* __restrict f = fade + h + r0 + k;
+                        for (int j = 0; j < length; ++j)
+                            y[j] = f[j] * v[j] + (1.0 - f[j]) * v[j];
+                    });
                     break;
                 case Stretch::fadeToFreeze:
-                    for (int j = 0; j < m; ++j)
+                    overDelayed ([&] (const double* __restrict v, const double* __restrict a, double* __restrict y, int k, int length)
                     {
-                        const double in = fade[r0 + j - fadeStart];
-                        const double v = delayed (j);
-                        const double frozen = rows[(t0 + j) & inputMask] * overlapGain;
-                        write (j, in > 0.0 ? (1.0 - in) * v + in * frozen : (1.0 - in) * v);
-                    }
+                        const double* __restrict f = fade + r0 + k - fadeStart;
+                        for (int j = 0; j < length; ++j)
+                        {
+                            const double in = f[j];
+                            const double frozen = a[j] * overlapGain;
+                            y[j] = in > 0.0 ? (1.0 - in) * v[j] + in * frozen : (1.0 - in) * v[j];
+                        }
+                    });
                     break;
                 case Stretch::frozen:
-                    for (int j = 0; j < m; ++j)
-                        write (j, 0.0 * delayed (j) + rows[(t0 + j) & inputMask] * overlapGain);
+                    overDelayed ([] (const double* __restrict v, const double* __restrict a, double* __restrict y, int, int length)
+                    {
+                        for (int j = 0; j < length; ++j)
+                            y[j] = 0.0 * v[j] + a[j] * overlapGain;
+                    });
                     break;
             }
+
+            const int kept = juce::jmin (m, HoldUnit::outputRingSize);
+            forRingRuns (unit.outputIndex + (m - kept), 0, kept, outputMask, [&] (int index, int k, int length)
+            {
+                std::memcpy (out + index, x + (m - kept) + k, sizeof (double) * (size_t) length);
+            });
         }
 
         if (current >= 0)
