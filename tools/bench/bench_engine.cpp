@@ -13,7 +13,9 @@
 //            converter), per model and HOLD mode, at 48 kHz / 64 frames and 192 kHz / 512
 //            frames, stereo: microseconds and % of the callback for one instance switching on
 //            alone (median and worst of the repeats), and for 16 instances switching on in the
-//            same callback, run one after another (median and worst callback)
+//            same callback, run one after another (median and worst callback); then the two
+//            priming runs of that block on their own (HOLD over 3 windows from a restart, the
+//            freshly configured converter over the same samples), medians with warm caches
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -26,6 +28,8 @@
 #include <vector>
 
 #include "engine/DspEngine.h"
+#include "engine/HoldUnit.h"
+#include "engine/ModelState.h"
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
 #include "support/PrivateHome.h"
@@ -199,6 +203,58 @@ namespace
         return values.empty() ? 0.0 : values[values.size() / 2];
     }
 
+    // The two priming runs of a switch-on on their own, stereo, over 3 HOLD windows of the
+    // tone with noise: HOLD from a restart (Free 8 Hz, Segment 50 %, as the engine's defaults),
+    // and each converter model at its default options, freshly configured. Medians in us.
+    void printPrimingParts (double rate, int repeats, int onlyModel)
+    {
+        HoldUnit hold;
+        prepareHold (hold, rate, 2);
+        const int length = 3 * hold.windowSize;
+        juce::AudioBuffer<double> source (2, length), work (2, length);
+        unsigned noiseState = 1;
+        fillSignal (source, 0, noiseState);
+
+        HoldTiming timing;
+        timing.rateHz = 8.0;
+        timing.segment = 0.5;
+        std::vector<double> times;
+        for (int r = 0; r < repeats; ++r)
+        {
+            work.makeCopyOf (source, true);
+            const auto start = Clock::now();
+            primeHold (hold, work, length, timing);
+            times.push_back (secondsSince (start) * 1.0e6);
+        }
+        const double budget = 1.0e6 * (rate > 100000.0 ? 512 : 64) / rate;
+        std::printf ("  %6.1f kHz, %5d samples: HOLD priming %8.1f us (%5.1f %%)", rate / 1000.0, length,
+                     medianOf (times), 100.0 * medianOf (times) / budget);
+
+        ModelState unit;
+        unit.record = defaultCoefficientRecord();
+        prepareModelState (unit, rate, 2);
+        for (int model = 0; model < 4; ++model)
+        {
+            if (onlyModel >= 0 && model != onlyModel)
+                continue;
+
+            times.clear();
+            for (int r = 0; r < repeats; ++r)
+            {
+                work.makeCopyOf (source, true);
+                const auto start = Clock::now();
+                configureConverterModel (unit, model, model == 0 ? 2 : 0, 0, 0, true);
+                setDynamics (unit, 100.0, 10.0, 50.0);
+                processConverter (unit, work, length);
+                times.push_back (secondsSince (start) * 1.0e6);
+            }
+            std::printf (", %s %7.1f us (%5.1f %%)", modelChoices[model].toRawUTF8(), medianOf (times),
+                         100.0 * medianOf (times) / budget);
+        }
+        std::printf ("\n");
+        releaseModelState (unit);
+    }
+
     int runSwitchOn (int repeats, int onlyModel)
     {
         const char* holdNames[] = { "off", "Free", "Sync" };
@@ -252,6 +308,10 @@ namespace
                                  togetherWorst, 100.0 * togetherWorst / budget);
                 }
             }
+
+        std::printf ("\nThe priming runs on their own, medians (%% of the callback):\n");
+        for (const double rate : { 48000.0, 192000.0 })
+            printPrimingParts (rate, juce::jmax (repeats, 25), onlyModel);
         return 0;
     }
 
