@@ -755,6 +755,17 @@ TEST (HoldUnit, PrimingAUsedUnitMatchesResetThenRun)
                 << name << ", later, channel " << ch;
         EXPECT_TRUE (sameOutputRings()) << name << ", at the end";
         EXPECT_GE (used.grabStart[0] + used.grabStart[1], (int64_t) c.rate / 4) << name << ": grabs in the later stretch";
+
+        // The analyses after the priming store their frequencies again.
+        const int newest = ! used.slotAnalysed[1] || (used.slotAnalysed[0] && used.grabStart[0] > used.grabStart[1]) ? 0 : 1;
+        ASSERT_TRUE (used.slotAnalysed[newest]) << name;
+        ASSERT_GT (used.grabStart[newest], (int64_t) primeLength) << name;
+        for (int ch = 0; ch < c.unitChannels; ++ch)
+        {
+            const double* row = used.frequency.getReadPointer (newest * c.unitChannels + ch);
+            EXPECT_TRUE (std::all_of (row, row + used.windowSize / 2 + 1, [] (double f) { return std::isfinite (f); }))
+                << name << ", channel " << ch;
+        }
         EXPECT_EQ (used.historyCount(), fresh.historyCount()) << name;
     }
 }
