@@ -13,7 +13,8 @@
 // window, whose focus window holds the X input focus, with a window manager's click-to-focus
 // and the toolkit taking the focus back after each click), driven by real clicks and typing
 // under Xvfb: the search box, a value label and the save panel's name take typed text, and the
-// browser's keys work right after it opens. Skipped without an X display.
+// browser's keys work right after it opens; a click on the host's own window leaves the focus
+// with the host. Skipped without an X display.
 namespace
 {
     namespace fs = std::filesystem;
@@ -89,8 +90,10 @@ TEST (BuiltBundleEmbedded, ClickedFieldsTakeTypingAndTheBrowserKeysWorkInAHostWi
         // A patch of the browser's button row that is bare panel while the browser is closed.
         const int patchX = 600, patchY = 392, patchW = 100, patchH = 10;
 
-        // Escape right after the browser opens closes it.
         s.pump (300);
+        EXPECT_TRUE (s.hostHoldsTheFocus()) << "opening the window took the X focus from the host";
+
+        // Escape right after the browser opens closes it.
         const auto closed = patch (s.screenshot(), s.width(), patchX, patchY, patchW, patchH);
         const auto browserShown = [&] { return patch (s.screenshot(), s.width(), patchX, patchY, patchW, patchH) != closed; };
 
@@ -163,6 +166,13 @@ TEST (BuiltBundleEmbedded, ClickedFieldsTakeTypingAndTheBrowserKeysWorkInAHostWi
         within2s ([&] { return std::abs (mixOf (*plugin) - 0.50f) < 1.0e-3f; });
         keepScreenshot (s, "embedded-value-label.png");
         EXPECT_NEAR (mixOf (*plugin), 0.50f, 1.0e-3f) << "the MIX value label did not take \"50\"";
+
+        // A click on the host's own strip below the window, soon after a click into the window:
+        // the focus stays the host's.
+        s.click (682, 351);
+        s.click (500, s.height() + velkhost::Plugin::hostStripHeight / 2);
+        s.pump (800);
+        EXPECT_TRUE (s.hostHoldsTheFocus()) << "the window took the X focus back after a click into the host";
         finished = true;
     });
 

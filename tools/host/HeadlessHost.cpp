@@ -327,8 +327,11 @@ namespace velkhost
         class XEditorSession : public EditorSession
         {
         public:
-            XEditorSession (juce::Component& editorToUse, Display* displayToUse)
-                : editor (editorToUse), display (displayToUse) {}
+            XEditorSession (juce::Component& editorToUse, Display* displayToUse,
+                            std::function<bool()> hostFocusCheck = nullptr)
+                : editor (editorToUse), display (displayToUse), hostFocus (std::move (hostFocusCheck)) {}
+
+            bool hostHoldsTheFocus() override { return hostFocus != nullptr && hostFocus(); }
 
             int width() const override { return editor.getWidth(); }
             int height() const override { return editor.getHeight(); }
@@ -457,6 +460,7 @@ namespace velkhost
 
             juce::Component& editor;
             Display* display;
+            std::function<bool()> hostFocus;
             juce::Image last;
         };
     }
@@ -508,6 +512,15 @@ namespace velkhost
             }
 
             bool isOpen() const { return display != nullptr; }
+
+            // Whether the focus window holds the X input focus.
+            bool holdsTheFocus() const
+            {
+                ::Window focused = 0;
+                int revert = 0;
+                XGetInputFocus (display, &focused, &revert);
+                return focused == focusWindow;
+            }
             ::Window window() const { return top; }
 
         private:
@@ -585,7 +598,7 @@ namespace velkhost
             std::unique_ptr<EmbeddingHostWindow> host;
             if (editor != nullptr && embedded)
             {
-                host = std::make_unique<EmbeddingHostWindow> (editor->getWidth(), editor->getHeight());
+                host = std::make_unique<EmbeddingHostWindow> (editor->getWidth(), editor->getHeight() + hostStripHeight);
                 if (! host->isOpen())
                     editor.reset();
             }
@@ -598,7 +611,7 @@ namespace velkhost
                 editor->setVisible (true);
                 pumpMessages (400);
 
-                XEditorSession session (*editor, display);
+                XEditorSession session (*editor, display, [&host] { return host != nullptr && host->holdsTheFocus(); });
                 script (session);
                 ran = true;
 
