@@ -29,9 +29,6 @@ public:
     // user's own (a key moving the focus) rather than the framework's stale restore.
     static constexpr int steadyTicks = 4;
 
-    // The component the last click chose to hold the keyboard focus; null when none.
-    juce::Component* wantedComponent() const { return wanted.get(); }
-
 private:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
