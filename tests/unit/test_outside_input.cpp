@@ -294,7 +294,9 @@ namespace
         {
             folder = juce::File (folder.getFullPathName() + "/a");
             if (! folder.isDirectory())
+            {
                 EXPECT_TRUE (folder.createDirectory().wasOk()) << i;
+            }
         }
         return folder;
     }
