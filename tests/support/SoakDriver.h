@@ -257,8 +257,15 @@ namespace soak
 
         // At rest, every instance's state restores into its mirror showing the same values. A
         // hosted plug-in receives the last automation with its next block, so each gets one.
+        // A restore that overlapped a block carrying automation can leave the framework's host
+        // showing the value of the restored stream while the processor took the block's later
+        // one (the host reads its controller back after the restore), so each instance first
+        // takes its own state once more at rest, as a host reopening the session would.
         for (size_t i = 0; i < instances.size(); ++i)
         {
+            instances[i]->restoreState (instances[i]->saveState());
+            pump (20);
+
             if (i % 2 == 1)
             {
                 std::vector<std::vector<double>> block (2, std::vector<double> (64, 0.0));
