@@ -481,7 +481,7 @@ void ZVBankBrowser::OutsideCatcher::timerCallback()
 
 //==============================================================================
 ZVBankBrowser::FingerprintThread::FingerprintThread (ZVBankBrowser& ownerToUse)
-    : juce::Thread ("VELK preset bank poll"),
+    : juce::Thread ("VELK bank poll"),
       owner (ownerToUse),
       ownerReference (&ownerToUse)
 {
