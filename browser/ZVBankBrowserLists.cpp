@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,6 +87,28 @@ namespace
     {
         std::stable_sort (paths.begin(), paths.end(),
                           [] (const juce::String& a, const juce::String& b) { return comparePathParts (a, b) < 0; });
+    }
+
+    // sortPaths for the files of one folder: with the folder part equal, the order is that of
+    // the file names alone, compared once each instead of split into parts per comparison.
+    void sortFolderRows (juce::StringArray& paths)
+    {
+        const auto separator = juce::File::getSeparatorChar();
+        std::vector<std::pair<juce::String, int>> names;
+        names.reserve ((size_t) paths.size());
+        for (int i = 0; i < paths.size(); ++i)
+            names.emplace_back (paths[i].substring (paths[i].lastIndexOfChar (separator) + 1), i);
+
+        std::stable_sort (names.begin(), names.end(), [] (const auto& a, const auto& b)
+        {
+            return a.first.compareNatural (b.first, false) < 0;
+        });
+
+        juce::StringArray sorted;
+        sorted.ensureStorageAllocated (paths.size());
+        for (const auto& name : names)
+            sorted.add (paths[name.second]);
+        paths = std::move (sorted);
     }
 
     // The file name without extension of a full path: after the last separator, up to the
@@ -317,7 +341,7 @@ void ZVBankBrowser::selectFolder (int index)
     view = 0;
     selectedFolder = index;
     rowFiles = presetFilesIn (juce::File (folderPaths[index]));
-    sortPaths (rowFiles);
+    sortFolderRows (rowFiles);
 
     for (int i = 1; i < rowFiles.size(); ++i)
     {
@@ -445,9 +469,9 @@ void ZVBankBrowser::reloadBank()
     if (! root.exists())
         root.createDirectory();
 
+    // The folder list and the fingerprint from one walk.
     juce::StringArray subfolders;
-    if (root.isDirectory())
-        collectSubfolders (root, subfolders);
+    const auto fingerprint = listBankFolders (root, subfolders);
     sortPaths (subfolders);
     folderPaths.add (root.getFullPathName());
     folderPaths.addArray (subfolders);
@@ -474,7 +498,47 @@ void ZVBankBrowser::reloadBank()
             if (rowFiles[row] == rememberedFile)
                 files.selectRow (row);
 
-    lastFingerprint = root.isDirectory() ? bankFingerprint() : 0;
+    lastFingerprint = fingerprint;
+}
+
+void ZVBankBrowser::refreshHiddenView()
+{
+    const auto root = presetsRoot();
+
+    // The Favorites view depends on the favourites alone; the folder view shows one folder's
+    // own listing, and while that folder is still where the walk would find it a reload would
+    // show it again. Anything else takes the whole reload.
+    const bool favouritesView = view == 1 && root.isDirectory();
+    const bool folderOnly = view == 0 && juce::isPositiveAndBelow (selectedFolder, folderPaths.size())
+                         && isListedBankFolder (root, folderPaths[selectedFolder]);
+    if (! favouritesView && ! folderOnly)
+    {
+        reloadBank();
+        return;
+    }
+
+    const auto selectedRow = files.getSelectedRow();
+    const auto rememberedFile = juce::isPositiveAndBelow (selectedRow, rowFiles.size())
+                                    ? rowFiles[selectedRow] : juce::String();
+    descriptionCache.clear();
+
+    if (favouritesView)
+    {
+        bankHasEntries = hasVisibleEntry (root);
+        pruneFavourites (bankHasEntries);
+        favouriteKeys = loadFavourites();
+        showFavouritesView();
+        cats.repaint();
+    }
+    else
+    {
+        selectFolder (selectedFolder);
+    }
+
+    if (rememberedFile.isNotEmpty())
+        for (int row = 0; row < rowFiles.size(); ++row)
+            if (rowFiles[row] == rememberedFile)
+                files.selectRow (row);
 }
 
 //==============================================================================

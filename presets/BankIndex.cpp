@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 BankIndex::BankIndex() : byPath (8)
 {
@@ -363,6 +364,47 @@ juce::uint64 listBankFolders (const juce::File& root, juce::StringArray& folders
     WalkTargets targets;
     targets.folders = &folders;
     return walkBank (root, {}, targets);
+}
+
+bool isListedBankFolder (const juce::File& root, const juce::String& folderPath)
+{
+    const auto rootPath = root.getFullPathName();
+    if (rootPath.isEmpty() || ! root.isDirectory())
+        return false;
+    if (folderPath == rootPath)
+        return true;
+    if (! folderPath.startsWith (rootPath + "/"))
+        return false;
+
+    const auto levels = juce::StringArray::fromTokens (folderPath.substring (rootPath.length() + 1), "/", {});
+    if (levels.size() > bankMaxFolderDepth)
+        return false;
+
+    int fd = ::open (rootPath.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < levels.size() && fd >= 0; ++i)
+    {
+        const auto& name = levels[i];
+        struct stat info {};
+        const bool isFolder = name.isNotEmpty() && ! name.startsWithChar ('.')
+                           && fstatat (fd, name.toRawUTF8(), &info, AT_SYMLINK_NOFOLLOW) == 0
+                           && S_ISDIR (info.st_mode);
+
+        // The walk reads every folder above this one; the last one only needs to be there.
+        int next = -1;
+        if (isFolder && i + 1 < levels.size())
+            next = openat (fd, name.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+
+        ::close (fd);
+        if (! isFolder)
+            return false;
+        fd = next;
+        if (i + 1 == levels.size())
+            return true;
+    }
+
+    if (fd >= 0)
+        ::close (fd);
+    return false;
 }
 
 void collectSubfolders (const juce::File& folder, juce::StringArray& out)

@@ -75,6 +75,12 @@ juce::uint64 bankFingerprint();
 // root is not a folder. Any thread.
 juce::uint64 listBankFolders (const juce::File& root, juce::StringArray& folders);
 
+// Whether a walk of root would list folder now: root is a folder and every level from root
+// down to folder is a folder (not a link), with no dot name, at most bankMaxFolderDepth levels
+// deep and readable above folder. One lstat and one open per level, one descriptor at a time.
+// Any thread.
+bool isListedBankFolder (const juce::File& root, const juce::String& folderPath);
+
 // Appends every subfolder of folder, depth first, each before its contents, in file-system
 // order, at most bankMaxFolderDepth levels deep; links and dot names skipped. Any thread.
 void collectSubfolders (const juce::File& folder, juce::StringArray& out);
