@@ -2,7 +2,7 @@
 
 #include "presets/VelkStrings.h"
 #include "presets/BankPaths.h"
-#include "presets/PresetFile.h"
+#include "presets/PresetSummary.h"
 #include "presets/SearchFolding.h"
 
 #include <algorithm>
@@ -142,9 +142,9 @@ namespace
         }
 
         --budget;
-        PresetData preset;
+        PresetSummary preset;
         entry.parsed = true;
-        entry.readOk = readPresetFile (file, preset);
+        entry.readOk = readPresetSummary (file, preset);
 
         if (entry.readOk)
         {
@@ -177,13 +177,14 @@ namespace
         if (targets.fresh == nullptr || ! isPresetFileName (listing.nameOf (item)))
             return true;
 
-        const juce::File file (listing.childPath (item));
-        if (isTempFileName (file.getFileNameWithoutExtension()))
+        const auto path = listing.childPath (item);
+        const auto nameLength = (int) std::strlen (listing.nameOf (item)) - (int) VelkStrings::presetExtension.getNumBytesAsUTF8();
+        if (isTempFileName (juce::String::fromUTF8 (listing.nameOf (item), nameLength)))
             return true;
 
         if (targets.old != nullptr)
         {
-            const auto* previous = targets.old->find (file.getFullPathName());
+            const auto* previous = targets.old->find (path);
             if (previous != nullptr && previous->parsed && previous->mtime == item.mtime)
             {
                 targets.fresh->entries.push_back (*previous);
@@ -195,7 +196,7 @@ namespace
         if (budget > 0 && stopRequested (targets.thread))
             return false;
 
-        targets.fresh->entries.push_back (makeEntry (file, item.mtime, listing.key, *targets.fresh, budget));
+        targets.fresh->entries.push_back (makeEntry (juce::File (path), item.mtime, listing.key, *targets.fresh, budget));
         return true;
     }
 
