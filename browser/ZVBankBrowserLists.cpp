@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 #include <dirent.h>
@@ -50,8 +51,11 @@ namespace
             if (! text.endsWith (extension))
                 continue;
 
+            // The listing's own type is the item's; only a file system that gives none costs
+            // an lstat.
             struct stat info {};
-            if (fstatat (dirfd (dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0 || ! S_ISREG (info.st_mode))
+            if (item->d_type == DT_UNKNOWN
+                && (fstatat (dirfd (dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0 || ! S_ISREG (info.st_mode)))
                 continue;
 
             out.add (prefix + text);
@@ -111,6 +115,56 @@ namespace
         paths = std::move (sorted);
     }
 
+    // The first row from the second on named "Default" (any letter case) moves to the top.
+    void moveDefaultFirst (juce::StringArray& rows);
+
+    // The rows of a folder view for the paths listed: sorted by file name, a Default first. When
+    // the rows shown hold the same paths in an order in which no two names compare equal, that
+    // order is the only sorted one and they are kept (n comparisons instead of a sort).
+    juce::StringArray folderRows (juce::StringArray listed, const juce::StringArray& shown)
+    {
+        if (listed.size() > 1 && listed.size() == shown.size())
+        {
+            const std::unordered_set<juce::String, BankPathHash> shownPaths (shown.begin(), shown.end());
+            const bool samePaths = shownPaths.size() == (size_t) shown.size()
+                                && std::all_of (listed.begin(), listed.end(),
+                                                [&shownPaths] (const juce::String& path) { return shownPaths.count (path) != 0; });
+            if (samePaths)
+            {
+                const auto separator = juce::File::getSeparatorChar();
+                const auto nameOf = [separator] (const juce::String& path)
+                {
+                    return path.substring (path.lastIndexOfChar (separator) + 1);
+                };
+                const auto before = [&nameOf] (const juce::String& a, const juce::String& b)
+                {
+                    return nameOf (a).compareNatural (nameOf (b), false) < 0;
+                };
+
+                // The sorted order before a Default moved up: the first row put back where it sorts.
+                juce::StringArray sorted;
+                sorted.addArray (shown, 1);
+                const auto at = std::lower_bound (sorted.begin(), sorted.end(), shown[0], before);
+                sorted.insert ((int) (at - sorted.begin()), shown[0]);
+
+                bool strictlySorted = true;
+                for (int i = 1; i < sorted.size() && strictlySorted; ++i)
+                    strictlySorted = before (sorted[i - 1], sorted[i]);
+
+                if (strictlySorted)
+                {
+                    moveDefaultFirst (sorted);
+                    if (sorted == shown)
+                        return shown;
+                }
+            }
+        }
+
+        sortFolderRows (listed);
+        moveDefaultFirst (listed);
+        return listed;
+    }
+
     // The file name without extension of a full path: after the last separator, up to the
     // last "." behind it.
     juce::String nameOfPath (const juce::String& path)
@@ -118,6 +172,18 @@ namespace
         const auto start = path.lastIndexOfChar (juce::File::getSeparatorChar()) + 1;
         const auto dot = path.lastIndexOfChar ('.');
         return dot > start ? path.substring (start, dot) : path.substring (start);
+    }
+
+    void moveDefaultFirst (juce::StringArray& rows)
+    {
+        for (int i = 1; i < rows.size(); ++i)
+        {
+            if (nameOfPath (rows[i]).equalsIgnoreCase ("Default"))
+            {
+                rows.move (i, 0);
+                break;
+            }
+        }
     }
 
     juce::String quoted (const juce::String& text)
@@ -340,17 +406,7 @@ void ZVBankBrowser::selectFolder (int index)
 
     view = 0;
     selectedFolder = index;
-    rowFiles = presetFilesIn (juce::File (folderPaths[index]));
-    sortFolderRows (rowFiles);
-
-    for (int i = 1; i < rowFiles.size(); ++i)
-    {
-        if (nameOfPath (rowFiles[i]).equalsIgnoreCase ("Default"))
-        {
-            rowFiles.move (i, 0);
-            break;
-        }
-    }
+    rowFiles = folderRows (presetFilesIn (juce::File (folderPaths[index])), rowFiles);
 
     files.updateContent();
     files.deselectAllRows();

@@ -717,6 +717,8 @@ TEST_F (BrowserLoadSave, AHiddenStepShowsWhatAWholeReloadShows)
         { "nothing changed", "Step", [] {} },
         { "a preset added, names in natural order", "Step",
           [this] { for (auto name : { "a10", "A2", "b", "Default", "_x" }) writePreset (juce::String ("Step/") + name, 1.0f); } },
+        { "names that compare equal", "Step", [this] { for (auto name : { "x", "X", "01", "1" }) writePreset (juce::String ("Step/") + name, 1.0f); } },
+        { "nothing changed since", "Step", [] {} },
         { "a preset removed", "Step", [this] { file ("Step/B").deleteFile(); } },
         { "a folder added elsewhere", "Step", [this] { root.getChildFile ("Zeta/Inner").createDirectory(); } },
         { "the shown folder removed", "Step", [this] { root.getChildFile ("Step").deleteRecursively(); } },
