@@ -4,6 +4,7 @@
 #include "presets/PresetFile.h"
 #include "presets/PresetSummary.h"
 
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -191,4 +192,54 @@ TEST (PresetSummary, AgreesWithTheFrameworkOnTheFuzzCorpora)
         }
     }
     EXPECT_GT (count, 20);
+}
+
+// Mutations of a preset as the plug-in writes it (bytes changed, dropped or repeated, markup
+// characters put in) read alike by both readers; a fixed seed, so every run tries the same ones.
+TEST (PresetSummary, AgreesWithTheFrameworkOnMutatedPresets)
+{
+    PresetData preset;
+    preset.name = "Input";
+    preset.params["zv_velk_mix_s"] = 50.0f;
+    preset.params["zv_velk_bits_s"] = 8.0f;
+    preset.description = juce::String::fromUTF8 ("Warm & \"dusty\" <tape> caf\xc3\xa9");
+    preset.tags = { "Lo-Fi", "Drums" };
+    const auto file = presetsRoot().getChildFile ("Input.VELKPreset");
+    ASSERT_TRUE (writePresetFile (file, preset));
+    juce::MemoryBlock original;
+    ASSERT_TRUE (file.loadFileAsData (original));
+    const std::string text (static_cast<const char*> (original.getData()) + 8, original.getSize() - 9);
+
+    const char* const pieces[] = { "<", ">", "/", "\"", "'", "&", ";", "=", " ", "<!--", "-->", "<?", "?>", "&#",
+                                   "&amp;", "<EXTRA id=\"velk_presetnote\" value=\"m\"/>", "</EXTRA>", "<![CDATA[",
+                                   "\xc3\xa9", "\x1c", "\t", "#x41", "velk_presettags" };
+    juce::Random random (20270105);
+    int decided = 0;
+    for (int round = 0; round < 3000; ++round)
+    {
+        auto mutated = text;
+        for (int edits = 1 + random.nextInt (3); --edits >= 0;)
+        {
+            const auto at = (size_t) random.nextInt ((int) mutated.size());
+            switch (random.nextInt (4))
+            {
+                case 0:  mutated[at] = (char) (32 + random.nextInt (95)); break;
+                case 1:  mutated.erase (at, (size_t) (1 + random.nextInt (8))); break;
+                case 2:  mutated.insert (at, mutated.substr (at, (size_t) random.nextInt (16))); break;
+                default: mutated.insert (at, pieces[random.nextInt ((int) std::size (pieces))]); break;
+            }
+            if (mutated.empty())
+                mutated = "<";
+        }
+
+        const auto bytes = binaryBlock (mutated);
+        if (verdictOf (bytes) != SummaryRead::undecided)
+            ++decided;
+        expectSameAsFramework (writeBytes (bytes), "round " + std::to_string (round) + ": " + mutated);
+        if (HasFailure())
+            break;
+    }
+
+    // Most mutations keep a file the reader decides itself.
+    EXPECT_GT (decided, 600);
 }
