@@ -3,12 +3,12 @@
 
 #include "browser/ZVBankBrowser.h"
 
-#include "editor/Look.h"
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
 #include "presets/BankPaths.h"
 #include "presets/Favourites.h"
 #include "presets/SearchFolding.h"
+#include "ui/Look.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,15 +6,15 @@
 #include <unistd.h>
 
 #include "browser/ZVBankBrowser.h"
-#include "editor/EditorHooks.h"
-#include "editor/InlineMenu.h"
-#include "editor/Look.h"
 #include "editor/PluginEditor.h"
 #include "engine/PluginProcessor.h"
 #include "presets/BankPaths.h"
 #include "presets/Favourites.h"
 #include "presets/PresetFile.h"
 #include "support/TestSupport.h"
+#include "ui/EditorHooks.h"
+#include "ui/InlineMenu.h"
+#include "ui/Look.h"
 
 namespace
 {

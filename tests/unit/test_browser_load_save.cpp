@@ -9,7 +9,6 @@
 #include <functional>
 
 #include "browser/ZVBankBrowser.h"
-#include "editor/Look.h"
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
 #include "presets/BankPaths.h"
@@ -19,6 +18,7 @@
 #include "presets/SafeFile.h"
 #include "support/EditorTestSupport.h"
 #include "support/TestSupport.h"
+#include "ui/Look.h"
 
 using editortest::plainOf;
 using editortest::setPlain;
