@@ -104,8 +104,9 @@ namespace
     // starts as soon as the previous one is handed over. Meanwhile the message thread restores
     // a state every 20 ms and takes colours as painting does. Returns the time until every
     // browser holds a complete index.
-    double indexWithBrowsers (int count, Figures& restores)
+    double indexWithBrowsers (int count, Figures& restores, int& passes)
     {
+        passes = 0;
         std::vector<std::unique_ptr<PluginProcessor>> processors;
         std::vector<std::unique_ptr<ZVBankBrowser>> browsers;
         std::vector<int> complete ((size_t) count, 0), awaiting ((size_t) count, 0);
@@ -114,9 +115,10 @@ namespace
             processors.push_back (std::make_unique<PluginProcessor>());
             browsers.push_back (std::make_unique<ZVBankBrowser> (*processors.back()));
             auto* browser = browsers.back().get();
-            browser->onIndexInstalled = [browser, &complete, &awaiting, i] (juce::uint64, int)
+            browser->onIndexInstalled = [browser, &complete, &awaiting, &passes, i] (juce::uint64, int)
             {
                 awaiting[(size_t) i] = 0;
+                ++passes;
                 if (browser->bankIndex != nullptr && browser->bankIndex->pending == 0)
                     complete[(size_t) i] = 1;
             };
@@ -202,9 +204,11 @@ int main()
     for (const int count : { 1, 16 })
     {
         Figures restores;
-        const auto ms = indexWithBrowsers (count, restores);
-        std::printf ("  %2d browser(s): every index complete in %.0f ms; host restore median %.2f ms, worst %.2f ms (%zu restores)\n",
-                     count, ms, restores.median, restores.worst, restores.count);
+        int passes = 0;
+        const auto ms = indexWithBrowsers (count, restores, passes);
+        std::printf ("  %2d browser(s): every index complete in %.0f ms (%d passes, %.0f ms per pass and browser); "
+                     "host restore median %.2f ms, worst %.2f ms (%zu restores)\n",
+                     count, ms, passes, ms * count / juce::jmax (1, passes), restores.median, restores.worst, restores.count);
     }
     return 0;
 }
