@@ -177,10 +177,13 @@ namespace
         if (targets.fresh == nullptr || ! isPresetFileName (listing.nameOf (item)))
             return true;
 
-        const auto path = listing.childPath (item);
-        const auto nameLength = (int) std::strlen (listing.nameOf (item)) - (int) VelkStrings::presetExtension.getNumBytesAsUTF8();
-        if (isTempFileName (juce::String::fromUTF8 (listing.nameOf (item), nameLength)))
+        // A temporary file's name holds "_temp"; only such names are decoded to be tested.
+        const auto* name = listing.nameOf (item);
+        const auto nameLength = (int) std::strlen (name) - (int) VelkStrings::presetExtension.getNumBytesAsUTF8();
+        if (std::strstr (name, "_temp") != nullptr && isTempFileName (juce::String::fromUTF8 (name, nameLength)))
             return true;
+
+        const auto path = listing.childPath (item);
 
         if (targets.old != nullptr)
         {
