@@ -32,6 +32,7 @@ namespace
 {
     constexpr int folderCount = 50;
     constexpr int presetsPerFolder = 400;
+    constexpr double timeLimitMs = 120000.0;   // a run of browsers is given up after this long
 
     double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
@@ -104,7 +105,7 @@ namespace
     // starts as soon as the previous one is handed over. Meanwhile the message thread restores
     // a state every 20 ms and takes colours as painting does. Returns the time until every
     // browser holds a complete index.
-    double indexWithBrowsers (int count, Figures& restores, int& passes)
+    double indexWithBrowsers (int count, Figures& restores, int& passes, int& completed)
     {
         passes = 0;
         std::vector<std::unique_ptr<PluginProcessor>> processors;
@@ -140,7 +141,7 @@ namespace
         };
         startPasses();
 
-        while (std::count (complete.begin(), complete.end(), 1) < count && nowMs() - start < 600000.0)
+        while (std::count (complete.begin(), complete.end(), 1) < count && nowMs() - start < timeLimitMs)
         {
             while (juce::dispatchNextMessageOnSystemQueue (true)) {}
 
@@ -161,6 +162,7 @@ namespace
         }
 
         const auto ms = nowMs() - start;
+        completed = (int) std::count (complete.begin(), complete.end(), 1);
         restores = figuresOf (restoreTimes);
         browsers.clear();
         return ms;
@@ -204,11 +206,14 @@ int main()
     for (const int count : { 1, 16 })
     {
         Figures restores;
-        int passes = 0;
-        const auto ms = indexWithBrowsers (count, restores, passes);
-        std::printf ("  %2d browser(s): every index complete in %.0f ms (%d passes, %.0f ms per pass and browser); "
-                     "host restore median %.2f ms, worst %.2f ms (%zu restores)\n",
-                     count, ms, passes, ms * count / juce::jmax (1, passes), restores.median, restores.worst, restores.count);
+        int passes = 0, completed = 0;
+        const auto ms = indexWithBrowsers (count, restores, passes, completed);
+        if (completed == count)
+            std::printf ("  %2d browser(s): every index complete in %.0f ms", count, ms);
+        else
+            std::printf ("  %2d browser(s): GIVEN UP after %.0f ms with %d of %d indexes complete", count, ms, completed, count);
+        std::printf (" (%d passes, %.0f ms per pass and browser); host restore median %.2f ms, worst %.2f ms (%zu restores)\n",
+                     passes, ms * count / juce::jmax (1, passes), restores.median, restores.worst, restores.count);
     }
     return 0;
 }
