@@ -413,6 +413,11 @@ public:
     int selectedFolder = 0;                         // index into folderPaths of the folder view
     int view = 0;                                   // 0 folder view, 1 Favorites, 2 Search
     juce::StringArray favouriteKeys;                // the favourites as stored
+    std::unordered_set<juce::String> favouriteFolds; // their keys upper-cased, for the star tests
+    int favouritesVersion = 0;                      // moves whenever favouriteKeys is re-read
+    std::weak_ptr<const BankIndex> starredIndex;    // the index entryStarred was made for
+    int starredVersion = -1;                        // the favourites version it was made with
+    std::vector<bool> entryStarred;                 // per entry of starredIndex: a favourite
     bool bankHasEntries = false;                    // the bank root holds a visible entry
     juce::String prevPath;                          // stepping: the preset before the remembered row
     juce::String nextPath;                          // stepping: the preset after it
