@@ -595,7 +595,7 @@ void ZVBankBrowser::refreshHiddenView()
     {
         bankHasEntries = hasVisibleEntry (root);
         pruneFavourites (bankHasEntries);
-        favouriteKeys = loadFavourites();
+        reloadFavourites();
         showFavouritesView();
         cats.repaint();
     }

@@ -764,4 +764,30 @@ TEST_F (BrowserLoadSave, AHiddenStepShowsWhatAWholeReloadShows)
             }
         EXPECT_EQ (whole.rows, expected);
     }
+
+    // The Favorites view: the starred presets that still exist, after one star's file went.
+    juce::String error;
+    for (auto name : { "Keys/Fav A", "Keys/Fav B" })
+    {
+        writePreset (name, 3.0f);
+        toggleFavourite (file (name), error);
+        ASSERT_TRUE (error.isEmpty()) << error;
+    }
+    browser.reloadBank();
+    browser.showFavouritesView();
+    const auto starred = browser.rowFiles;
+    ASSERT_GE (starred.size(), 2);
+    file ("Keys/Fav B").deleteFile();
+
+    browser.refreshHiddenView();
+    const auto hidden = listsNow();
+    const auto hiddenKeys = browser.favouriteKeys;
+    browser.reloadBank();
+    const auto whole = listsNow();
+    EXPECT_EQ (hidden.view, 1);
+    EXPECT_EQ (hidden.view, whole.view);
+    EXPECT_EQ (hidden.rows, whole.rows);
+    EXPECT_EQ (hidden.rows.size(), starred.size() - 1);
+    EXPECT_FALSE (hidden.rows.contains (file ("Keys/Fav B").getFullPathName()));
+    EXPECT_EQ (hiddenKeys, browser.favouriteKeys);
 }
