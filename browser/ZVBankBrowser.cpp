@@ -484,7 +484,7 @@ void ZVBankBrowser::OutsideCatcher::timerCallback()
 
 //==============================================================================
 ZVBankBrowser::FingerprintThread::FingerprintThread (ZVBankBrowser& ownerToUse)
-    : juce::Thread ("VELK preset bank poll"),
+    : juce::Thread ("VELK bank poll"),   // Linux names a thread only within 15 characters
       owner (ownerToUse),
       ownerReference (&ownerToUse)
 {

@@ -265,6 +265,10 @@ public:
     void clearSearch();
     void rebuildViewLater();
     void reloadBank();
+
+    // Before a step while the browser is hidden: the lists as reloadBank would leave them for
+    // the current view, reading only the shown folder while it is still in the bank.
+    void refreshHiddenView();
     void invalidateFolder (const juce::String& folderPath);
     void forgetPath (const juce::String& presetPath);
     bool isStale (const juce::String& presetPath) const;

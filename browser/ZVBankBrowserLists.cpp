@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,8 +51,11 @@ namespace
             if (! text.endsWith (extension))
                 continue;
 
+            // The listing's own type is the item's; only a file system that gives none costs
+            // an lstat.
             struct stat info {};
-            if (fstatat (dirfd (dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0 || ! S_ISREG (info.st_mode))
+            if (item->d_type == DT_UNKNOWN
+                && (fstatat (dirfd (dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0 || ! S_ISREG (info.st_mode)))
                 continue;
 
             out.add (prefix + text);
@@ -87,6 +93,78 @@ namespace
                           [] (const juce::String& a, const juce::String& b) { return comparePathParts (a, b) < 0; });
     }
 
+    // sortPaths for the files of one folder: with the folder part equal, the order is that of
+    // the file names alone, compared once each instead of split into parts per comparison.
+    void sortFolderRows (juce::StringArray& paths)
+    {
+        const auto separator = juce::File::getSeparatorChar();
+        std::vector<std::pair<juce::String, int>> names;
+        names.reserve ((size_t) paths.size());
+        for (int i = 0; i < paths.size(); ++i)
+            names.emplace_back (paths[i].substring (paths[i].lastIndexOfChar (separator) + 1), i);
+
+        std::stable_sort (names.begin(), names.end(), [] (const auto& a, const auto& b)
+        {
+            return a.first.compareNatural (b.first, false) < 0;
+        });
+
+        juce::StringArray sorted;
+        sorted.ensureStorageAllocated (paths.size());
+        for (const auto& name : names)
+            sorted.add (paths[name.second]);
+        paths = std::move (sorted);
+    }
+
+    // The first row from the second on named "Default" (any letter case) moves to the top.
+    void moveDefaultFirst (juce::StringArray& rows);
+
+    // The rows of a folder view for the paths listed: sorted by file name, a Default first. When
+    // the rows shown hold the same paths in an order in which no two names compare equal, that
+    // order is the only sorted one and they are kept (n comparisons instead of a sort).
+    juce::StringArray folderRows (juce::StringArray listed, const juce::StringArray& shown)
+    {
+        if (listed.size() > 1 && listed.size() == shown.size())
+        {
+            const std::unordered_set<juce::String, BankPathHash> shownPaths (shown.begin(), shown.end());
+            const bool samePaths = shownPaths.size() == (size_t) shown.size()
+                                && std::all_of (listed.begin(), listed.end(),
+                                                [&shownPaths] (const juce::String& path) { return shownPaths.count (path) != 0; });
+            if (samePaths)
+            {
+                const auto separator = juce::File::getSeparatorChar();
+                const auto nameOf = [separator] (const juce::String& path)
+                {
+                    return path.substring (path.lastIndexOfChar (separator) + 1);
+                };
+                const auto before = [&nameOf] (const juce::String& a, const juce::String& b)
+                {
+                    return nameOf (a).compareNatural (nameOf (b), false) < 0;
+                };
+
+                // The sorted order before a Default moved up: the first row put back where it sorts.
+                juce::StringArray sorted;
+                sorted.addArray (shown, 1);
+                const auto at = std::lower_bound (sorted.begin(), sorted.end(), shown[0], before);
+                sorted.insert ((int) (at - sorted.begin()), shown[0]);
+
+                bool strictlySorted = true;
+                for (int i = 1; i < sorted.size() && strictlySorted; ++i)
+                    strictlySorted = before (sorted[i - 1], sorted[i]);
+
+                if (strictlySorted)
+                {
+                    moveDefaultFirst (sorted);
+                    if (sorted == shown)
+                        return shown;
+                }
+            }
+        }
+
+        sortFolderRows (listed);
+        moveDefaultFirst (listed);
+        return listed;
+    }
+
     // The file name without extension of a full path: after the last separator, up to the
     // last "." behind it.
     juce::String nameOfPath (const juce::String& path)
@@ -94,6 +172,18 @@ namespace
         const auto start = path.lastIndexOfChar (juce::File::getSeparatorChar()) + 1;
         const auto dot = path.lastIndexOfChar ('.');
         return dot > start ? path.substring (start, dot) : path.substring (start);
+    }
+
+    void moveDefaultFirst (juce::StringArray& rows)
+    {
+        for (int i = 1; i < rows.size(); ++i)
+        {
+            if (nameOfPath (rows[i]).equalsIgnoreCase ("Default"))
+            {
+                rows.move (i, 0);
+                break;
+            }
+        }
     }
 
     juce::String quoted (const juce::String& text)
@@ -317,17 +407,7 @@ void ZVBankBrowser::selectFolder (int index)
 
     view = 0;
     selectedFolder = index;
-    rowFiles = presetFilesIn (juce::File (folderPaths[index]));
-    sortPaths (rowFiles);
-
-    for (int i = 1; i < rowFiles.size(); ++i)
-    {
-        if (nameOfPath (rowFiles[i]).equalsIgnoreCase ("Default"))
-        {
-            rowFiles.move (i, 0);
-            break;
-        }
-    }
+    rowFiles = folderRows (presetFilesIn (juce::File (folderPaths[index])), rowFiles);
 
     files.updateContent();
     files.deselectAllRows();
@@ -458,9 +538,9 @@ void ZVBankBrowser::reloadBank()
     if (! root.exists())
         root.createDirectory();
 
+    // The folder list and the fingerprint from one walk.
     juce::StringArray subfolders;
-    if (root.isDirectory())
-        collectSubfolders (root, subfolders);
+    const auto fingerprint = listBankFolders (root, subfolders);
     sortPaths (subfolders);
     folderPaths.add (root.getFullPathName());
     folderPaths.addArray (subfolders);
@@ -487,7 +567,47 @@ void ZVBankBrowser::reloadBank()
             if (rowFiles[row] == rememberedFile)
                 files.selectRow (row);
 
-    lastFingerprint = root.isDirectory() ? bankFingerprint() : 0;
+    lastFingerprint = fingerprint;
+}
+
+void ZVBankBrowser::refreshHiddenView()
+{
+    const auto root = presetsRoot();
+
+    // The Favorites view depends on the favourites alone; the folder view shows one folder's
+    // own listing, and while that folder is still where the walk would find it a reload would
+    // show it again. Anything else takes the whole reload.
+    const bool favouritesView = view == 1 && root.isDirectory();
+    const bool folderOnly = view == 0 && juce::isPositiveAndBelow (selectedFolder, folderPaths.size())
+                         && isListedBankFolder (root, folderPaths[selectedFolder]);
+    if (! favouritesView && ! folderOnly)
+    {
+        reloadBank();
+        return;
+    }
+
+    const auto selectedRow = files.getSelectedRow();
+    const auto rememberedFile = juce::isPositiveAndBelow (selectedRow, rowFiles.size())
+                                    ? rowFiles[selectedRow] : juce::String();
+    descriptionCache.clear();
+
+    if (favouritesView)
+    {
+        bankHasEntries = hasVisibleEntry (root);
+        pruneFavourites (bankHasEntries);
+        reloadFavourites();
+        showFavouritesView();
+        cats.repaint();
+    }
+    else
+    {
+        selectFolder (selectedFolder);
+    }
+
+    if (rememberedFile.isNotEmpty())
+        for (int row = 0; row < rowFiles.size(); ++row)
+            if (rowFiles[row] == rememberedFile)
+                files.selectRow (row);
 }
 
 //==============================================================================

@@ -405,7 +405,7 @@ void ZVBankBrowser::saveAsStartupDefault()
 void ZVBankBrowser::stepPreset (int delta)
 {
     if (! isVisible())
-        reloadBank();
+        refreshHiddenView();
 
     const int n = rowFiles.size();
     if (n == 0)

@@ -2,17 +2,19 @@
 
 #include "presets/VelkStrings.h"
 #include "presets/BankPaths.h"
-#include "presets/PresetFile.h"
+#include "presets/PresetSummary.h"
 #include "presets/SearchFolding.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 BankIndex::BankIndex() : byPath (8)
 {
@@ -32,63 +34,96 @@ namespace
         return thread != nullptr && thread->threadShouldExit();
     }
 
-    // One visible child of a folder, as the walk sees it: the item itself, never a link's
-    // target.
-    struct FolderChild
+    // The framework's 64-bit String hash (h = h * 101 + code point), continued over UTF-8
+    // bytes: the hash of a folder's path extends to its children's without building their paths.
+    juce::uint64 continueHash (juce::uint64 hash, const char* utf8)
     {
-        juce::File file;
-        juce::String name;
-        bool isFolder = false;
-        juce::int64 mtime = 0;   // ms since 1970, as fileTimeMs gives it
-    };
+        for (juce::CharPointer_UTF8 p (utf8); ! p.isEmpty();)
+            hash = 101 * hash + (juce::uint64) p.getAndAdvance();
+        return hash;
+    }
 
-    // Lists a folder's children in file-system order with one lstat each, leaving out dot
-    // names and symbolic links. (The framework's iterator costs three system calls per item and
-    // follows links.)
-    template <typename Visitor>
-    void forEachChild (const juce::File& folder, Visitor&& visit)
+    juce::uint64 hashOf (const juce::String& text)
     {
-        DIR* dir = opendir (folder.getFullPathName().toRawUTF8());
-        if (dir == nullptr)
-            return;
+        return (juce::uint64) text.hashCode64();
+    }
 
-        const auto prefix = folder.getFullPathName() + "/";
-
-        while (const auto* item = readdir (dir))
+    // One folder's visible children in file-system order, as the walk sees them: dot names,
+    // links and names that are not valid UTF-8 left out, one lstat each. The folder is read
+    // whole and closed before any child is visited. (The framework's iterator costs three system
+    // calls per item and follows links.)
+    struct FolderListing
+    {
+        struct Item
         {
-            if (item->d_name[0] == '.')
-                continue;
+            size_t nameOffset = 0;   // into names, NUL-terminated
+            bool isFolder = false;
+            juce::int64 mtime = 0;   // ms since 1970, as fileTimeMs gives it; 0 when unreadable
+        };
 
-            if (item->d_type == DT_LNK)
-                continue;
+        juce::String path;           // the folder's full path
+        juce::String key;            // its path below the root with "/" separators; empty for the root
+        juce::uint64 prefixHash = 0; // hash of path + "/"
+        int depth = 0;               // folder levels below the folder the walk started in
+        std::vector<char> names;
+        std::vector<Item> items;
+        size_t next = 0;             // the next item to visit
 
-            // A name that is not valid UTF-8 can be neither shown nor keyed, and the framework's
-            // UTF-8 reader would run past its end: such items are left out.
-            if (! juce::CharPointer_UTF8::isValidString (item->d_name, (int) std::strlen (item->d_name)))
-                continue;
+        const char* nameOf (const Item& item) const { return names.data() + item.nameOffset; }
 
-            FolderChild child;
-            child.name = juce::String::fromUTF8 (item->d_name);
-            child.file = juce::File (prefix + child.name);
-
-            // An item whose attributes cannot be read counts as a file with time 0.
-            struct stat info {};
-            if (fstatat (dirfd (dir), item->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0)
-            {
-                if (S_ISLNK (info.st_mode))
-                    continue;
-
-                child.isFolder = S_ISDIR (info.st_mode);
-                child.mtime = (juce::int64) info.st_mtim.tv_sec * 1000
-                            + (juce::int64) (info.st_mtim.tv_nsec / 1000000);
-            }
-
-            if (! visit (child))
-                break;
+        juce::String childPath (const Item& item) const
+        {
+            return path + "/" + juce::String::fromUTF8 (nameOf (item));
         }
 
-        closedir (dir);
-    }
+        void read()
+        {
+            DIR* dir = opendir (path.toRawUTF8());
+            if (dir == nullptr)
+                return;
+
+            while (const auto* entry = readdir (dir))
+            {
+                if (entry->d_name[0] == '.' || entry->d_type == DT_LNK)
+                    continue;
+
+                // A name that is not valid UTF-8 can be neither shown nor keyed, and the
+                // framework's UTF-8 reader would run past its end: such items are left out.
+                const auto length = std::strlen (entry->d_name);
+                if (! juce::CharPointer_UTF8::isValidString (entry->d_name, (int) length))
+                    continue;
+
+                // An item whose attributes cannot be read counts as a file with time 0.
+                Item item;
+                struct stat info {};
+                if (fstatat (dirfd (dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+                {
+                    if (S_ISLNK (info.st_mode))
+                        continue;
+
+                    item.isFolder = S_ISDIR (info.st_mode);
+                    item.mtime = (juce::int64) info.st_mtim.tv_sec * 1000
+                               + (juce::int64) (info.st_mtim.tv_nsec / 1000000);
+                }
+
+                item.nameOffset = names.size();
+                names.insert (names.end(), entry->d_name, entry->d_name + length + 1);
+                items.push_back (item);
+            }
+
+            closedir (dir);
+        }
+    };
+
+    // What one walk collects besides the fingerprint; each part may be absent.
+    struct WalkTargets
+    {
+        juce::Thread* thread = nullptr;
+        BankIndex* fresh = nullptr;          // entries of preset files, when given
+        const BankIndex* old = nullptr;      // unchanged parsed entries are copied from here
+        int* budget = nullptr;               // parses left in this pass (with fresh)
+        juce::StringArray* folders = nullptr; // every folder's full path, when given
+    };
 
     BankEntry makeEntry (const juce::File& file, juce::int64 mtime, const juce::String& folderKey,
                          BankIndex& fresh, int& budget)
@@ -107,9 +142,9 @@ namespace
         }
 
         --budget;
-        PresetData preset;
+        PresetSummary preset;
         entry.parsed = true;
-        entry.readOk = readPresetFile (file, preset);
+        entry.readOk = readPresetSummary (file, preset);
 
         if (entry.readOk)
         {
@@ -124,52 +159,110 @@ namespace
         return entry;
     }
 
-    // folderKey: the folder's path below the root with "/" separators, empty for the root.
-    juce::uint64 scanFolder (const juce::File& folder, const juce::String& folderKey,
-                             juce::Thread* thread, BankIndex* fresh, const BankIndex* old,
-                             int& budget)
+    // A preset file of the bank (extension in its exact letter case, as the folder lists and
+    // counts match it) that is not the temporary file of a safe write.
+    bool isPresetFileName (const char* name)
     {
-        juce::uint64 fingerprint = 0;
-        bool stopped = false;
+        const auto length = std::strlen (name);
+        const auto* extension = VelkStrings::presetExtension.toRawUTF8();
+        const auto extensionLength = std::strlen (extension);
+        return length >= extensionLength
+            && std::memcmp (name + length - extensionLength, extension, extensionLength) == 0;
+    }
 
-        forEachChild (folder, [&] (const FolderChild& child)
-        {
-            if (stopRequested (thread))
-                return ! (stopped = true);
-
-            fingerprint += (juce::uint64) child.file.getFullPathName().hashCode64() + (juce::uint64) child.mtime;
-
-            if (child.isFolder)
-            {
-                const auto childKey = folderKey.isEmpty() ? child.name : folderKey + "/" + child.name;
-                fingerprint += scanFolder (child.file, childKey, thread, fresh, old, budget);
-                return ! (stopped = stopRequested (thread));
-            }
-
-            // The extension in its exact letter case, as the folder lists and counts match it.
-            if (fresh == nullptr
-                || ! child.name.endsWith (VelkStrings::presetExtension)
-                || isTempFileName (child.file.getFileNameWithoutExtension()))
-                return true;
-
-            if (old != nullptr)
-            {
-                const auto* previous = old->find (child.file.getFullPathName());
-                if (previous != nullptr && previous->parsed && previous->mtime == child.mtime)
-                {
-                    fresh->entries.push_back (*previous);
-                    return true;
-                }
-            }
-
-            if (budget > 0 && stopRequested (thread))
-                return ! (stopped = true);
-
-            fresh->entries.push_back (makeEntry (child.file, child.mtime, folderKey, *fresh, budget));
+    // The visit of one file: a preset's entry into fresh, reused from old when unchanged.
+    // False when the thread was asked to exit before a parse.
+    bool visitFile (const FolderListing& listing, const FolderListing::Item& item, WalkTargets& targets)
+    {
+        if (targets.fresh == nullptr || ! isPresetFileName (listing.nameOf (item)))
             return true;
-        });
 
-        return stopped ? 0 : fingerprint;
+        // A temporary file's name holds "_temp"; only such names are decoded to be tested.
+        const auto* name = listing.nameOf (item);
+        const auto nameLength = (int) std::strlen (name) - (int) VelkStrings::presetExtension.getNumBytesAsUTF8();
+        if (std::strstr (name, "_temp") != nullptr && isTempFileName (juce::String::fromUTF8 (name, nameLength)))
+            return true;
+
+        const auto path = listing.childPath (item);
+
+        if (targets.old != nullptr)
+        {
+            const auto* previous = targets.old->find (path);
+            if (previous != nullptr && previous->parsed && previous->mtime == item.mtime)
+            {
+                targets.fresh->entries.push_back (*previous);
+                return true;
+            }
+        }
+
+        auto& budget = *targets.budget;
+        if (budget > 0 && stopRequested (targets.thread))
+            return false;
+
+        targets.fresh->entries.push_back (makeEntry (juce::File (path), item.mtime, listing.key, *targets.fresh, budget));
+        return true;
+    }
+
+    // The walk below folder (folderKey: its path below the root, "/" separators, empty for the
+    // root): every visible file and folder, depth first, each folder before its contents, in
+    // file-system order, folders at most bankMaxFolderDepth levels below folder. Iterative, with
+    // one listing per open level and no directory held open while another is read. Returns the
+    // fingerprint (hash (path) + mtime summed over every item visited), 0 when the thread was
+    // asked to exit.
+    juce::uint64 walkBank (const juce::File& folder, const juce::String& folderKey, WalkTargets targets)
+    {
+        std::vector<std::unique_ptr<FolderListing>> open;
+
+        const auto push = [&open] (juce::String path, juce::String key, juce::uint64 pathHash, int depth)
+        {
+            auto listing = std::make_unique<FolderListing>();
+            listing->path = std::move (path);
+            listing->key = std::move (key);
+            listing->prefixHash = 101 * pathHash + (juce::uint64) '/';
+            listing->depth = depth;
+            listing->read();
+            open.push_back (std::move (listing));
+        };
+
+        push (folder.getFullPathName(), folderKey, hashOf (folder.getFullPathName()), 0);
+        juce::uint64 fingerprint = 0;
+
+        while (! open.empty())
+        {
+            auto& listing = *open.back();
+            if (listing.next == listing.items.size())
+            {
+                open.pop_back();
+                continue;
+            }
+
+            if (stopRequested (targets.thread))
+                return 0;
+
+            const auto& item = listing.items[listing.next++];
+            if (item.isFolder && listing.depth >= bankMaxFolderDepth)
+                continue;
+
+            const auto pathHash = continueHash (listing.prefixHash, listing.nameOf (item));
+            fingerprint += pathHash + (juce::uint64) item.mtime;
+
+            if (! item.isFolder)
+            {
+                if (! visitFile (listing, item, targets))
+                    return 0;
+                continue;
+            }
+
+            auto path = listing.childPath (item);
+            if (targets.folders != nullptr)
+                targets.folders->add (path);
+
+            const auto name = juce::String::fromUTF8 (listing.nameOf (item));
+            auto key = listing.key.isEmpty() ? name : listing.key + "/" + name;
+            push (std::move (path), std::move (key), pathHash, listing.depth + 1);
+        }
+
+        return stopRequested (targets.thread) ? 0 : fingerprint;
     }
 
     // Sorts the entries of a pass. Entries whose path the previous index holds keep its order
@@ -221,7 +314,12 @@ juce::uint64 scanBankFolder (const juce::File& root, const juce::File& folder,
                              int& budget)
 {
     const auto folderKey = folder == root ? juce::String() : folder.getRelativePathFrom (root);
-    return scanFolder (folder, folderKey, thread, fresh, old, budget);
+    WalkTargets targets;
+    targets.thread = thread;
+    targets.fresh = fresh;
+    targets.old = old;
+    targets.budget = &budget;
+    return walkBank (folder, folderKey, targets);
 }
 
 bool buildBankIndex (const juce::File& root, juce::Thread* thread,
@@ -259,21 +357,65 @@ juce::uint64 bankFingerprint()
     if (! root.isDirectory())
         return 0;
 
-    int unusedBudget = 0;
-    return scanBankFolder (root, root, nullptr, nullptr, nullptr, unusedBudget);
+    return walkBank (root, {}, {});
+}
+
+juce::uint64 listBankFolders (const juce::File& root, juce::StringArray& folders)
+{
+    if (! root.isDirectory())
+        return 0;
+
+    WalkTargets targets;
+    targets.folders = &folders;
+    return walkBank (root, {}, targets);
+}
+
+bool isListedBankFolder (const juce::File& root, const juce::String& folderPath)
+{
+    const auto rootPath = root.getFullPathName();
+    if (rootPath.isEmpty() || ! root.isDirectory())
+        return false;
+    if (folderPath == rootPath)
+        return true;
+    if (! folderPath.startsWith (rootPath + "/"))
+        return false;
+
+    const auto levels = juce::StringArray::fromTokens (folderPath.substring (rootPath.length() + 1), "/", {});
+    if (levels.size() > bankMaxFolderDepth)
+        return false;
+
+    int fd = ::open (rootPath.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < levels.size() && fd >= 0; ++i)
+    {
+        const auto& name = levels[i];
+        struct stat info {};
+        const bool isFolder = name.isNotEmpty() && ! name.startsWithChar ('.')
+                           && fstatat (fd, name.toRawUTF8(), &info, AT_SYMLINK_NOFOLLOW) == 0
+                           && S_ISDIR (info.st_mode);
+
+        // The walk reads every folder above this one; the last one only needs to be there.
+        int next = -1;
+        if (isFolder && i + 1 < levels.size())
+            next = openat (fd, name.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+
+        ::close (fd);
+        if (! isFolder)
+            return false;
+        fd = next;
+        if (i + 1 == levels.size())
+            return true;
+    }
+
+    if (fd >= 0)
+        ::close (fd);
+    return false;
 }
 
 void collectSubfolders (const juce::File& folder, juce::StringArray& out)
 {
-    forEachChild (folder, [&out] (const FolderChild& child)
-    {
-        if (child.isFolder)
-        {
-            out.add (child.file.getFullPathName());
-            collectSubfolders (child.file, out);
-        }
-        return true;
-    });
+    WalkTargets targets;
+    targets.folders = &out;
+    walkBank (folder, {}, targets);
 }
 
 bool isTempFileName (const juce::String& nameWithoutExtension)

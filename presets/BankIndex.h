@@ -49,7 +49,12 @@ using BankIndexPtr = std::shared_ptr<const BankIndex>;
 // Preset files parsed at most per pass; the rest wait for later passes.
 constexpr int bankParseBudget = 2000;
 
-// Recursive walk of folder (below root). Adds hash (path) + mtime (ms) of every visited
+// Folder levels below the bank root that the walk enters at most: a path under PATH_MAX (4,096
+// bytes) cannot hold more. Deeper folders are neither listed nor part of the fingerprint.
+constexpr int bankMaxFolderDepth = 2048;
+
+// Walk of folder (below root), depth first with an explicit stack (no recursion per level, no
+// directory kept open while another is read). Adds hash (path) + mtime (ms) of every visited
 // file and folder to the returned fingerprint; links and dot names are skipped. With a fresh
 // index, appends an entry per preset file (reusing unchanged parsed entries of old, parsing
 // while budget lasts). Returns 0 when the thread was asked to exit. Any thread; reads only.
@@ -65,8 +70,19 @@ bool buildBankIndex (const juce::File& root, juce::Thread* thread,
 // The bank root's fingerprint without reading any file; 0 when the root is not a folder.
 juce::uint64 bankFingerprint();
 
+// One walk of root: appends every subfolder to folders (as collectSubfolders does) and returns
+// the fingerprint (as bankFingerprint gives it for the bank root); 0 and nothing appended when
+// root is not a folder. Any thread.
+juce::uint64 listBankFolders (const juce::File& root, juce::StringArray& folders);
+
+// Whether a walk of root would list folder now: root is a folder and every level from root
+// down to folder is a folder (not a link), with no dot name, at most bankMaxFolderDepth levels
+// deep and readable above folder. One lstat and one open per level, one descriptor at a time.
+// Any thread.
+bool isListedBankFolder (const juce::File& root, const juce::String& folderPath);
+
 // Appends every subfolder of folder, depth first, each before its contents, in file-system
-// order; links and dot names skipped. Any thread.
+// order, at most bankMaxFolderDepth levels deep; links and dot names skipped. Any thread.
 void collectSubfolders (const juce::File& folder, juce::StringArray& out);
 
 // The temporary file of a safe write (name without extension): the last "_temp" does not

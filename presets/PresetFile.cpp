@@ -17,8 +17,8 @@
 namespace
 {
     const char* const nameId = "velk_presetname";
-    const char* const noteId = "velk_presetnote";
-    const char* const tagsId = "velk_presettags";
+    const char* const noteId = VelkStrings::presetNoteId;
+    const char* const tagsId = VelkStrings::presetTagsId;
 
     constexpr int minStoredWidth = 500;
     constexpr int maxStoredWidth = 2000;
@@ -143,6 +143,11 @@ namespace
     }
 }
 
+bool readPresetFileBytes (const juce::File& file, juce::MemoryBlock& data)
+{
+    return readWholeFile (file, data);
+}
+
 std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
 {
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
@@ -150,7 +155,7 @@ std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
 
     juce::MemoryBlock data;
 
-    if (! readWholeFile (file, data))
+    if (! readPresetFileBytes (file, data))
         return {};
 
     if (xmlNestingDepth (data.getData(), data.getSize()) > maxXmlNestingDepth)

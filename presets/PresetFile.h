@@ -12,6 +12,10 @@
 // none on any failure.
 std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file);
 
+// The bytes of a preset file as readPresetXml reads them: a regular file (links not followed,
+// no FIFO or device opened) of 1..maxPresetFileBytes bytes; false otherwise.
+bool readPresetFileBytes (const juce::File& file, juce::MemoryBlock& data);
+
 // Parses a preset file into out; false (and out untouched) on any failure.
 bool readPresetFile (const juce::File& file, PresetData& out);
 

@@ -17,4 +17,6 @@ namespace VelkStrings
     // Plain literals, usable in other modules' static initialisers.
     constexpr const char* windowWidthKey = "zv_velk_wwidth"; // window width in the state and the Default preset
     constexpr const char* initName = "INIT";                 // the name shown when no preset is loaded
+    constexpr const char* presetNoteId = "velk_presetnote";  // EXTRA id of a preset's description
+    constexpr const char* presetTagsId = "velk_presettags";  // EXTRA id of a preset's tags
 }

@@ -1,12 +1,14 @@
-// Fuzz target: a preset file with any content (readPresetXml, readPresetFile).
-// Properties: nothing crashes; a failed read leaves the target untouched; a read preset
-// holds only finite values and, written back, reads back the same.
+// Fuzz target: a preset file with any content (readPresetXml, readPresetFile, readPresetSummary).
+// Properties: nothing crashes; the scan's summary reader agrees with readPresetFile; a failed read
+// leaves the target untouched; a read preset holds only finite values and, written back, reads
+// back the same.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
 
 #include "fuzz/FuzzSupport.h"
 #include "presets/PresetFile.h"
+#include "presets/PresetSummary.h"
 
 namespace
 {
@@ -37,6 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     auto preset = sentinel;
     const bool read = readPresetFile (file, preset);
     FUZZ_CHECK (read == (xml != nullptr && xml->getTagName().equalsIgnoreCase ("VELK")));
+
+    // The bank scan's own reader gives the same outcome, description and tags.
+    PresetSummary summary;
+    FUZZ_CHECK (readPresetSummary (file, summary) == read);
+    if (read)
+        FUZZ_CHECK (summary.description == preset.description && summary.tags == preset.tags);
 
     if (! read)
     {

@@ -10,6 +10,8 @@
 #include "presets/SearchFolding.h"
 #include "support/TestSupport.h"
 
+#include <functional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -343,6 +345,139 @@ TEST (BankScan, CollectsSubfoldersDepthFirstWithoutHiddenOrLinks)
             EXPECT_FALSE (juce::File (folders[j]).isAChildOf (juce::File (folders[i]))) << folders[j];
 }
 
+namespace
+{
+    // Runs fn on a thread with a 256 KiB stack, as a host's small worker thread would.
+    void runOnSmallStack (std::function<void()> fn)
+    {
+        struct SmallStackThread : juce::Thread
+        {
+            explicit SmallStackThread (std::function<void()> f)
+                : juce::Thread ("VELK test", 256 * 1024), body (std::move (f)) {}
+            void run() override { body(); }
+            std::function<void()> body;
+        };
+
+        SmallStackThread thread (std::move (fn));
+        ASSERT_TRUE (thread.startThread());
+        ASSERT_TRUE (thread.waitForThreadToExit (60000));
+    }
+
+    // A chain of levels one-letter folders below root, made and removed level by level
+    // through descriptors (the framework's helpers recurse per level).
+    struct FolderChain
+    {
+        FolderChain (const juce::File& rootToUse, int levels) : root (rootToUse)
+        {
+            int fd = ::open (root.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+            EXPECT_GE (fd, 0);
+            for (int i = 0; i < levels && fd >= 0; ++i)
+            {
+                EXPECT_EQ (mkdirat (fd, "a", 0700), 0) << "level " << i;
+                const int next = openat (fd, "a", O_RDONLY | O_DIRECTORY);
+                ::close (fd);
+                fd = next;
+                relative << (i == 0 ? "a" : "/a");
+            }
+            if (fd >= 0)
+                ::close (fd);
+        }
+
+        ~FolderChain()
+        {
+            auto path = root.getFullPathName() + "/" + relative;
+            while (path.length() > root.getFullPathName().length())
+            {
+                const juce::File folder (path);
+                for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
+                    file.deleteFile();
+                ::rmdir (path.toRawUTF8());
+                path = path.upToLastOccurrenceOf ("/", false, false);
+            }
+        }
+
+        // The folder levels deep (1 for the top of the chain).
+        juce::File folderAt (int level) const
+        {
+            auto path = root.getFullPathName();
+            for (int i = 0; i < level; ++i)
+                path << "/a";
+            return juce::File (path);
+        }
+
+        juce::File root;
+        juce::String relative;
+    };
+}
+
+// A real bank folder chain as deep as PATH_MAX allows is walked without a stack frame per
+// level: on a 256 KiB thread stack every folder is listed, both presets in it are indexed and
+// the fingerprint matches the index's.
+TEST (BankScan, WalksAFolderChainOf2000LevelsOnASmallStack)
+{
+    constexpr int levels = 2000;
+    const auto root = presetsRoot();
+    ASSERT_TRUE (root.createDirectory());
+    ASSERT_LT (root.getFullPathName().length() + 2 * levels + 20, 4096) << "the test's HOME path is too long";
+
+    FolderChain chain (root, levels);
+    const auto deepest = chain.folderAt (levels).getChildFile ("Deep.VELKPreset");
+    const auto middle = chain.folderAt (levels / 2).getChildFile ("Middle.VELKPreset");
+    writePreset (deepest, "at the bottom", "Deep");
+    writePreset (middle, "half way", "Mid");
+    ASSERT_TRUE (deepest.existsAsFile());
+
+    juce::StringArray folders, listed;
+    juce::uint64 listedFingerprint = 0, fingerprint = 0;
+    BankIndex index;
+    bool built = false;
+    runOnSmallStack ([&]
+    {
+        collectSubfolders (root, folders);
+        listedFingerprint = listBankFolders (root, listed);
+        built = buildBankIndex (root, nullptr, index, nullptr);
+        fingerprint = bankFingerprint();
+    });
+
+    ASSERT_EQ (folders.size(), levels);
+    EXPECT_EQ (folders[0], chain.folderAt (1).getFullPathName());
+    EXPECT_EQ (folders[levels - 1], chain.folderAt (levels).getFullPathName());
+    EXPECT_EQ (listed, folders);
+
+    ASSERT_TRUE (built);
+    ASSERT_EQ (index.entries.size(), 2u);
+    const auto* deep = index.find (deepest.getFullPathName());
+    ASSERT_NE (deep, nullptr);
+    EXPECT_TRUE (deep->readOk);
+    EXPECT_EQ (deep->description, "at the bottom");
+    EXPECT_EQ (deep->tags, juce::StringArray ({ "Deep" }));
+    ASSERT_NE (index.find (middle.getFullPathName()), nullptr);
+    EXPECT_EQ (index.find (middle.getFullPathName())->description, "half way");
+
+    EXPECT_NE (fingerprint, 0u);
+    EXPECT_EQ (fingerprint, index.fingerprint);
+    EXPECT_EQ (listedFingerprint, fingerprint);
+}
+
+// listBankFolders is collectSubfolders and bankFingerprint in one walk.
+TEST (BankScan, FolderListAndFingerprintComeFromOneWalk)
+{
+    const auto root = presetsRoot();
+    for (auto path : { "A/B/C", "A/D", "E", ".hidden/F" })
+        root.getChildFile (path).createDirectory();
+    writePreset (root.getChildFile ("A/B/One.VELKPreset"));
+    root.getChildFile ("E/notes.txt").replaceWithText ("x");
+
+    juce::StringArray expected, folders;
+    collectSubfolders (root, expected);
+    EXPECT_EQ (listBankFolders (root, folders), bankFingerprint());
+    EXPECT_EQ (folders, expected);
+
+    juce::StringArray none;
+    EXPECT_EQ (listBankFolders (root.getChildFile ("missing"), none), 0u);
+    EXPECT_TRUE (none.isEmpty());
+}
+
 //==============================================================================
 namespace
 {
@@ -384,7 +519,9 @@ TEST_F (ScanFixture, OnePassPerStartPostsItsIndexAndGeneration)
     const auto root = presetsRoot();
     const auto preset = writePreset (root.getChildFile ("Pads/Soft.VELKPreset"), "soft");
 
-    EXPECT_EQ (browser->fingerprintThread.getThreadName(), "VELK preset bank poll");
+    // Linux keeps at most 15 characters of a thread's name; a longer one is not set at all.
+    EXPECT_EQ (browser->fingerprintThread.getThreadName(), "VELK bank poll");
+    EXPECT_LE (browser->fingerprintThread.getThreadName().getNumBytesAsUTF8(), 15u);
 
     browser->indexGeneration = 3;
     ASSERT_TRUE (browser->startBankScan());

@@ -3,6 +3,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
 
 #include "browser/ZVBankBrowser.h"
 #include "engine/Parameters.h"
@@ -689,4 +693,101 @@ TEST_F (BrowserLoadSave, SteppingAnEmptyListSaysSoAndTheHiddenListIsReadFirst)
     writePreset ("Empty/New", 5.0f);
     browser.stepPreset (+1);
     EXPECT_EQ (loadedPath(), file ("Empty/New"));
+}
+
+// A step with the browser hidden reads only the shown folder while it is still in the bank;
+// whatever changed on disk, the lists it leaves are those a whole reload leaves.
+TEST_F (BrowserLoadSave, AHiddenStepShowsWhatAWholeReloadShows)
+{
+    struct Lists
+    {
+        int view = 0;
+        juce::String folder;
+        juce::StringArray rows;
+        int selectedRow = -1;
+    };
+    const auto listsNow = [this]
+    {
+        return Lists { browser.view, browser.folderPaths[browser.selectedFolder], browser.rowFiles,
+                       browser.files.getSelectedRow() };
+    };
+
+    struct Case { const char* what; const char* shown; std::function<void()> change; };
+    const Case cases[] = {
+        { "nothing changed", "Step", [] {} },
+        { "a preset added, names in natural order", "Step",
+          [this] { for (auto name : { "a10", "A2", "b", "Default", "_x" }) writePreset (juce::String ("Step/") + name, 1.0f); } },
+        { "names that compare equal", "Step", [this] { for (auto name : { "x", "X", "01", "1" }) writePreset (juce::String ("Step/") + name, 1.0f); } },
+        { "nothing changed since", "Step", [] {} },
+        { "a preset removed", "Step", [this] { file ("Step/B").deleteFile(); } },
+        { "a folder added elsewhere", "Step", [this] { root.getChildFile ("Zeta/Inner").createDirectory(); } },
+        { "the shown folder removed", "Step", [this] { root.getChildFile ("Step").deleteRecursively(); } },
+        { "the shown folder renamed", "Keys", [this] { root.getChildFile ("Keys").moveFileTo (root.getChildFile ("Keys2")); } },
+        { "the shown folder replaced by a link", "One", [this]
+          {
+              root.getChildFile ("One").moveFileTo (root.getChildFile ("One2"));
+              ::symlink (root.getChildFile ("One2").getFullPathName().toRawUTF8(),
+                         root.getChildFile ("One").getFullPathName().toRawUTF8());
+          } },
+        { "the shown folder hidden behind a dot name", "Pads", [this] { root.getChildFile ("Pads").moveFileTo (root.getChildFile (".Pads")); } },
+        { "the root shown", "", [this] { writePreset ("Root new", 2.0f); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        browser.reloadBank();
+        showFolder (c.shown);
+        if (browser.rowFiles.size() > 1)
+            browser.files.selectRow (1);
+        c.change();
+
+        browser.refreshHiddenView();
+        const auto hidden = listsNow();
+        browser.reloadBank();
+        const auto whole = listsNow();
+
+        EXPECT_EQ (hidden.view, whole.view);
+        EXPECT_EQ (hidden.folder, whole.folder);
+        EXPECT_EQ (hidden.rows, whole.rows);
+        EXPECT_EQ (hidden.selectedRow, whole.selectedRow);
+
+        // The folder's rows in the order of the path comparison, a Default first.
+        auto expected = whole.rows;
+        std::stable_sort (expected.begin(), expected.end(),
+                          [] (const juce::String& a, const juce::String& b) { return comparePathParts (a, b) < 0; });
+        for (int i = 1; i < expected.size(); ++i)
+            if (juce::File (expected[i]).getFileNameWithoutExtension().equalsIgnoreCase ("Default"))
+            {
+                expected.move (i, 0);
+                break;
+            }
+        EXPECT_EQ (whole.rows, expected);
+    }
+
+    // The Favorites view: the starred presets that still exist, after one star's file went.
+    juce::String error;
+    for (auto name : { "Keys/Fav A", "Keys/Fav B" })
+    {
+        writePreset (name, 3.0f);
+        toggleFavourite (file (name), error);
+        ASSERT_TRUE (error.isEmpty()) << error;
+    }
+    browser.reloadBank();
+    browser.showFavouritesView();
+    const auto starred = browser.rowFiles;
+    ASSERT_GE (starred.size(), 2);
+    file ("Keys/Fav B").deleteFile();
+
+    browser.refreshHiddenView();
+    const auto hidden = listsNow();
+    const auto hiddenKeys = browser.favouriteKeys;
+    browser.reloadBank();
+    const auto whole = listsNow();
+    EXPECT_EQ (hidden.view, 1);
+    EXPECT_EQ (hidden.view, whole.view);
+    EXPECT_EQ (hidden.rows, whole.rows);
+    EXPECT_EQ (hidden.rows.size(), starred.size() - 1);
+    EXPECT_FALSE (hidden.rows.contains (file ("Keys/Fav B").getFullPathName()));
+    EXPECT_EQ (hiddenKeys, browser.favouriteKeys);
 }

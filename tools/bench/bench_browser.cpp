@@ -1,6 +1,6 @@
 // Preset browser figures: the search per keystroke over indexes of 5,000 and 50,000 entries,
-// reloadBank over banks of 100, 5,000 and 50,000 preset files, and the file-system calls the
-// hover help makes per tick. Runs in a throwaway HOME; prints figures, never fails on speed.
+// reloadBank over banks of 100, 5,000 and 50,000 preset files with its bank walk, and the
+// file-system calls the hover help makes per tick. Runs in a throwaway HOME; prints figures, never fails on speed.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -174,6 +174,16 @@ int main()
             browser->reloadBank();
             const auto ms = medianMs (3, [&] { browser->reloadBank(); });
             std::printf ("  %6d presets in %d folders: %.1f ms\n", count, (count + 99) / 100, ms);
+        }
+
+        // What reloadBank walks: the folder list and the fingerprint from one walk, against the
+        // two walks it took before.
+        {
+            juce::StringArray folders;
+            const auto oneWalk = medianMs (3, [&] { folders.clearQuick(); listBankFolders (root, folders); });
+            const auto twoWalks = medianMs (3, [&] { folders.clearQuick(); collectSubfolders (root, folders); bankFingerprint(); });
+            std::printf ("  of which the bank walk at %d presets: %.1f ms (folder list and fingerprint apart: %.1f ms)\n",
+                         made, oneWalk, twoWalks);
         }
 
         // Hover help over a row whose entry is current in the index, then from the cache.

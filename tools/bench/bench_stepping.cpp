@@ -1,6 +1,6 @@
 // Stepping figures: one step of the preset list with the cursor key held (file read, apply,
 // toast) in a folder of 5,000 presets, and one step of the bar's arrow with the browser hidden
-// (the list is read from disk first). An audio thread processes blocks in real time meanwhile
+// (the shown folder is read from disk first), with the re-read alone and a whole reloadBank. An audio thread processes blocks in real time meanwhile
 // and counts the blocks that took longer than their budget. Prints figures; never fails on speed.
 // Runs in a private HOME.
 
@@ -153,7 +153,7 @@ int main()
     std::printf ("key step in the list (read, apply, toast): median %.2f ms, p99 %.2f ms, worst %.2f ms, "
                  "at row %d\n", key.median, key.p99, key.worst, browser.files.getSelectedRow());
 
-    // The bar's arrow with the browser hidden: the folder is listed again before each step.
+    // The bar's arrow with the browser hidden: the shown folder is listed again before each step.
     browser.setOpen (false);
     std::vector<double> arrowSteps;
     for (int i = 0; i < 3 * stepsPerSecond; ++i)
@@ -167,7 +167,19 @@ int main()
     std::printf ("arrow step, browser hidden (list re-read first): median %.2f ms, p99 %.2f ms, worst %.2f ms\n",
                  arrow.median, arrow.p99, arrow.worst);
 
-    // Of which the re-read of the bank alone.
+    // Of which the re-read of the shown folder.
+    std::vector<double> refreshes;
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto start = nowMs();
+        browser.refreshHiddenView();
+        refreshes.push_back (nowMs() - start);
+    }
+    const auto refresh = figuresOf (refreshes);
+    std::printf ("  of which the hidden list's re-read (refreshHiddenView): median %.2f ms, worst %.2f ms\n",
+                 refresh.median, refresh.worst);
+
+    // A whole reload, for comparison (what a hidden step used to cost).
     std::vector<double> reloads;
     for (int i = 0; i < 20; ++i)
     {
@@ -176,7 +188,7 @@ int main()
         reloads.push_back (nowMs() - start);
     }
     const auto reload = figuresOf (reloads);
-    std::printf ("  of which reloadBank: median %.2f ms, worst %.2f ms\n", reload.median, reload.worst);
+    std::printf ("  a whole reloadBank: median %.2f ms, worst %.2f ms\n", reload.median, reload.worst);
 
     audio.stop();
     std::printf ("audio: %d blocks of %d samples at %.0f Hz (budget %.2f ms), %d over budget, worst %.3f ms\n",
