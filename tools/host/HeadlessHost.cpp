@@ -2,12 +2,22 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
+
+namespace juce
+{
+    // The Linux message loop's single turn (juce_events, not in its public headers).
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace velkhost
 {
@@ -48,6 +58,22 @@ namespace velkhost
     void pumpMessages (int milliseconds)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    double pumpMessagesTimingTurns (int milliseconds)
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto end = Clock::now() + std::chrono::milliseconds (milliseconds);
+        double longest = 0.0;
+
+        for (auto now = Clock::now(); now < end; now = Clock::now())
+        {
+            if (juce::dispatchNextMessageOnSystemQueue (true))
+                longest = std::max (longest, std::chrono::duration<double, std::milli> (Clock::now() - now).count());
+            else
+                std::this_thread::sleep_for (std::chrono::microseconds (500));
+        }
+        return longest;
     }
 
     struct Plugin::Impl
