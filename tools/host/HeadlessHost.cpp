@@ -1,10 +1,13 @@
 #include "HeadlessHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
+#include <vector>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -68,10 +71,17 @@ namespace velkhost
 
         for (auto now = Clock::now(); now < end; now = Clock::now())
         {
+            // Sleeps until an event is ready, as the framework's own loop does.
+            std::vector<pollfd> fds;
+            for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+                fds.push_back ({ fd, POLLIN, 0 });
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (end - now).count();
+            if (poll (fds.data(), (nfds_t) fds.size(), (int) std::max<long long> (1, left)) <= 0)
+                continue;
+
+            const auto start = Clock::now();
             if (juce::dispatchNextMessageOnSystemQueue (true))
-                longest = std::max (longest, std::chrono::duration<double, std::milli> (Clock::now() - now).count());
-            else
-                std::this_thread::sleep_for (std::chrono::microseconds (500));
+                longest = std::max (longest, std::chrono::duration<double, std::milli> (Clock::now() - start).count());
         }
         return longest;
     }

@@ -20,7 +20,7 @@ namespace velkhost
 
     // Runs the message loop for about this long, as pumpMessages does, and returns the longest
     // single turn of it in milliseconds: one pass over the ready events, with everything the
-    // plug-in does inside its callbacks. Idle, the loop naps 0.5 ms between looks.
+    // plug-in does inside its callbacks.
     double pumpMessagesTimingTurns (int milliseconds);
 
     struct Parameter
