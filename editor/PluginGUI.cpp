@@ -169,6 +169,11 @@ PluginGUI::PluginGUI (PluginProcessor& p)
         knob->setLookAndFeel (knobLooks[i]);
         addAndMakeVisible (knob);
 
+        // An automated knob redraws at the scope rate, not on each of the host's changes.
+        auto* held = new HeldRepaints (*knob);
+        knob->setCachedComponentImage (held);
+        heldKnobRepaints.add (held);
+
         if (knob == &segmentKnob)
             addAndMakeVisible (segmentArc);
     }
@@ -352,8 +357,11 @@ void PluginGUI::sliderValueChanged (juce::Slider* slider)
         lastOutputValue = outputKnob.getValue();
     }
 
-    // The knob repaints itself; of the panel only its value text can have changed.
-    refreshValueText (labelIndexOf (slider));
+    // The knob repaints itself; of the panel only its value text can have changed. While the
+    // user moves a knob it follows at once; a change from the host (automation) reaches the
+    // text with the next poll, at most 100 ms later, as the value labels do.
+    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || slider->isMouseButtonDown())
+        refreshValueText (labelIndexOf (slider));
 }
 
 int PluginGUI::labelIndexOf (const juce::Slider* knob) const noexcept
@@ -506,6 +514,9 @@ void PluginGUI::updateScope()
     scope.hasData = true;
     if (changed)
         scope.repaint();
+
+    for (auto* held : heldKnobRepaints)
+        held->flush();
 }
 
 //==============================================================================

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "editor/HeldRepaints.h"
 #include "editor/LAFs.h"
 #include "editor/MBitScope.h"
 #include "editor/MControls.h"
@@ -175,6 +176,9 @@ private:
     BackgroundLook shownLook;
     juce::StringArray shownValueTexts;
     juce::Array<float> shownValueAlphas;
+
+    // The knobs' held repaints (each owned by its knob), flushed with every scope update.
+    juce::Array<HeldRepaints*> heldKnobRepaints;
 
     // Scratch traces for the scope copy (same length as the scope's): the scope takes them only
     // when they differ from what it shows.

@@ -637,3 +637,25 @@ TEST_F (ControlPanel, CachedBackgroundPaintsTheSamePixelsAsAFreshOne)
     EXPECT_EQ (firstDifference (snapshot (panel.getLocalBounds(), 1.0f, true), snapshot (panel.getLocalBounds(), 1.0f, false)), "")
         << "after a model and HOLD change";
 }
+
+// A knob that the host moves (no mouse button down) holds its repaint until the next scope
+// update instead of repainting on every change; a picture of the panel always shows the knob
+// where it is.
+TEST_F (ControlPanel, AHostChangeRedrawsItsKnobAtTheNextScopeUpdate)
+{
+    auto* held = dynamic_cast<HeldRepaints*> (panel.mixKnob.getCachedComponentImage());
+    ASSERT_NE (held, nullptr);
+    panel.timerCallback (PluginGUI::scopeTimerId);
+    EXPECT_FALSE (held->isHolding());
+
+    const juce::Rectangle<int> mixArcStart { 630, 250, 14, 14 }; // the arc's start, lower left
+    setPlain (ParamIDs::mix, 0.0f);
+    const auto before = countPixelsLike (render(), cyan, mixArcStart, 40);
+    setPlain (ParamIDs::mix, 100.0f);
+    EXPECT_TRUE (held->isHolding()) << "the host's change waits for the next scope update";
+    EXPECT_GT (countPixelsLike (render(), cyan, mixArcStart, 40), before) << "a picture shows the knob where it is";
+
+    setPlain (ParamIDs::mix, 50.0f);
+    panel.timerCallback (PluginGUI::scopeTimerId);
+    EXPECT_FALSE (held->isHolding()) << "the scope update lets the repaint through";
+}

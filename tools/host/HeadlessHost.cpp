@@ -69,12 +69,20 @@ namespace velkhost
         const auto end = Clock::now() + std::chrono::milliseconds (milliseconds);
         double longest = 0.0;
 
+        std::vector<pollfd> fds;
+        auto fdsTakenAt = Clock::time_point();
+
         for (auto now = Clock::now(); now < end; now = Clock::now())
         {
-            // Sleeps until an event is ready, as the framework's own loop does.
-            std::vector<pollfd> fds;
-            for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
-                fds.push_back ({ fd, POLLIN, 0 });
+            // Sleeps until an event is ready, as the framework's own loop does (the list of the
+            // loop's descriptors is taken again every 100 ms, when windows may have come).
+            if (now - fdsTakenAt > std::chrono::milliseconds (100))
+            {
+                fds.clear();
+                for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+                    fds.push_back ({ fd, POLLIN, 0 });
+                fdsTakenAt = now;
+            }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (end - now).count();
             if (poll (fds.data(), (nfds_t) fds.size(), (int) std::max<long long> (1, left)) <= 0)
                 continue;
