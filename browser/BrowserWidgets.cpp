@@ -1,7 +1,7 @@
 #include "browser/BrowserWidgets.h"
 
 #include "browser/ZVBankBrowser.h"
-#include "editor/Look.h"
+#include "ui/Look.h"
 
 namespace BrowserGlyphs
 {

@@ -1,7 +1,7 @@
 #include "browser/ZVBankBar.h"
 
-#include "editor/Look.h"
 #include "engine/PluginProcessor.h"
+#include "ui/Look.h"
 
 namespace
 {

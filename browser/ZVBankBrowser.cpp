@@ -1,9 +1,9 @@
 #include "browser/ZVBankBrowser.h"
 
-#include "editor/InlineMenu.h"
-#include "editor/Look.h"
 #include "engine/PluginProcessor.h"
 #include "presets/BankPaths.h"
+#include "ui/InlineMenu.h"
+#include "ui/Look.h"
 
 namespace
 {
@@ -158,6 +158,8 @@ void ZVBankBrowser::showMessage (const juce::String& text)
     {
         statusText = text;
         statusUntil = deadlineAfter (statusMs);
+        // An open save panel covers most of the strip: it shows the text whole itself.
+        savePanel.refusal = savePanel.isVisible() ? text : juce::String();
         repaint();
     }
     else if (onMessage)
@@ -289,6 +291,7 @@ void ZVBankBrowser::timerCallback()
     {
         statusUntil = 0;
         statusText.clear();
+        savePanel.refusal.clear();
         repaint();
     }
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "browser/BrowserWidgets.h"
-#include "editor/InlineMenu.h"
 #include "presets/BankIndex.h"
 #include "presets/PresetData.h"
 #include "presets/VelkStrings.h"
+#include "ui/InlineMenu.h"
 
 class PluginProcessor;
 
@@ -128,8 +128,20 @@ public:
         juce::Label tagCounter;
         juce::String hoverHelp;
 
+        // The browser's status message while the panel is open (the panel covers most of the
+        // strip that shows it); empty when none. It takes the hover help's place.
+        juce::String refusal;
+
         // The area of the hover help (empty when the panel is too short for it).
         juce::Rectangle<int> hoverHelpArea() const;
+
+        // Where refusal is drawn: between the last field shown (tags, or the name in the folder
+        // modes) and the hint line, above OK and CANCEL; empty when the panel has no room.
+        juce::Rectangle<int> refusalArea() const;
+
+        // refusal laid out whole in refusalArea, wrapped at words (inside a word too long for
+        // a line), its font shrunk from 12 design units until it fits (not below 6).
+        juce::GlyphArrangement refusalLayout() const;
 
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SavePanel)
@@ -372,6 +384,12 @@ public:
     std::function<void (const juce::String& name)> onPresetLoaded;
     std::function<void (const juce::String& newName)> onPresetRenamed;
     std::function<void (const juce::String& text)> onMessage;
+    // The window's in-window menu, shown at point in anchor's coordinates; without it no menu
+    // shows.
+    std::function<void (juce::Component& anchor, juce::Point<int> point, std::vector<InlineMenu::Item> items,
+                        std::function<void (int)> onResult)> onShowMenu;
+    // Hands a folder to the desktop; without it the no-shell opener is called directly.
+    std::function<bool (const juce::String& target)> onOpenTarget;
 
     BrowserLAF browserLaf;
     PluginProcessor& processor;
@@ -391,6 +409,11 @@ public:
     int selectedFolder = 0;                         // index into folderPaths of the folder view
     int view = 0;                                   // 0 folder view, 1 Favorites, 2 Search
     juce::StringArray favouriteKeys;                // the favourites as stored
+    std::unordered_set<juce::String> favouriteFolds; // their keys upper-cased, for the star tests
+    int favouritesVersion = 0;                      // moves whenever favouriteKeys is re-read
+    std::weak_ptr<const BankIndex> starredIndex;    // the index entryStarred was made for
+    int starredVersion = -1;                        // the favourites version it was made with
+    std::vector<bool> entryStarred;                 // per entry of starredIndex: a favourite
     bool bankHasEntries = false;                    // the bank root holds a visible entry
     juce::String prevPath;                          // stepping: the preset before the remembered row
     juce::String nextPath;                          // stepping: the preset after it

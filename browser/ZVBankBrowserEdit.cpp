@@ -1,6 +1,5 @@
 #include "browser/ZVBankBrowser.h"
 
-#include "editor/Look.h"
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
 #include "presets/BankPaths.h"
@@ -10,6 +9,7 @@
 #include "presets/PresetText.h"
 #include "presets/SafeFile.h"
 #include "presets/Trash.h"
+#include "ui/Look.h"
 
 // RENAME, EDIT DESCRIPTION AND TAGS and DELETE of a preset file already in the bank.
 

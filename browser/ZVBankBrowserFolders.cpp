@@ -133,7 +133,7 @@ void ZVBankBrowser::commitFolderName()
         invalidateFolder (folder.getFullPathName());
 
         const auto loaded = processor.getLoadedPresetPath();
-        if (loaded != juce::File() && loaded.isAChildOf (folder))
+        if (loaded != juce::File() && isPathInside (loaded.getFullPathName(), folder.getFullPathName()))
             processor.setLoadedPresetInfo (movedPath (loaded, folder, target), processor.getLoadedPresetName());
 
         panelFolderPath.clear();
@@ -142,7 +142,7 @@ void ZVBankBrowser::commitFolderName()
         reloadBank();
         selectTarget();
 
-        if (remembered.isNotEmpty() && juce::File (remembered).isAChildOf (folder))
+        if (remembered.isNotEmpty() && isPathInside (remembered, folder.getFullPathName()))
             selectFile (movedPath (juce::File (remembered), folder, target).getFullPathName());
 
         showMessage ("Folder renamed to " + inQuotes (name) + "."
@@ -232,7 +232,7 @@ void ZVBankBrowser::trashFolder (juce::String folderPath)
     }
 
     const auto loaded = processor.getLoadedPresetPath();
-    if (loaded != juce::File() && loaded.isAChildOf (folder))
+    if (loaded != juce::File() && isPathInside (loaded.getFullPathName(), folder.getFullPathName()))
         processor.clearLoadedPresetInfo();
 
     juce::String favouritesError;
@@ -341,7 +341,7 @@ void ZVBankBrowser::moveFolderTo (juce::String path, int index)
     const juce::File dest (folderPaths[index]);
     const auto label = index == 0 ? juce::String ("the top of the bank") : inQuotes (folderLabel (index));
 
-    if (dest == src || dest.isAChildOf (src))
+    if (dest == src || isPathInside (dest.getFullPathName(), src.getFullPathName()))
     {
         showMessage ("Cannot move " + inQuotes (name) + " inside itself.");
         return;
@@ -370,7 +370,7 @@ void ZVBankBrowser::moveFolderTo (juce::String path, int index)
     }
 
     const auto loaded = processor.getLoadedPresetPath();
-    if (loaded != juce::File() && loaded.isAChildOf (src))
+    if (loaded != juce::File() && isPathInside (loaded.getFullPathName(), src.getFullPathName()))
         processor.setLoadedPresetInfo (movedPath (loaded, src, target), processor.getLoadedPresetName());
 
     juce::String favouritesError;
@@ -453,20 +453,25 @@ bool ZVBankBrowser::isInBank (const juce::File& item)
 {
     const auto root = presetsRoot();
 
-    if (item.getFullPathName().isEmpty() || ! item.isAChildOf (root))
+    if (! isPathInside (item.getFullPathName(), root.getFullPathName()))
         return false;
+
+    // With no link on the way down, the item's folder is a real folder of the bank.
+    const auto parent = item.getParentDirectory();
+    if (! runsThroughLink (parent))
+        return parent.exists();
 
     // A linked folder on the way may lead out of the bank: compare the real places.
     char* realRoot = ::realpath (root.getFullPathName().toRawUTF8(), nullptr);
-    char* realParent = ::realpath (item.getParentDirectory().getFullPathName().toRawUTF8(), nullptr);
+    char* realParent = ::realpath (parent.getFullPathName().toRawUTF8(), nullptr);
 
     bool inside = false;
 
     if (realRoot != nullptr && realParent != nullptr)
     {
-        const juce::File rootPlace (juce::String::fromUTF8 (realRoot));
-        const juce::File parentPlace (juce::String::fromUTF8 (realParent));
-        inside = parentPlace == rootPlace || parentPlace.isAChildOf (rootPlace);
+        const auto rootPlace = juce::String::fromUTF8 (realRoot);
+        const auto parentPlace = juce::String::fromUTF8 (realParent);
+        inside = parentPlace == rootPlace || isPathInside (parentPlace, rootPlace);
     }
 
     std::free (realRoot);
@@ -476,7 +481,8 @@ bool ZVBankBrowser::isInBank (const juce::File& item)
 
 juce::File ZVBankBrowser::bankFileFromText (const juce::String& text)
 {
-    if (! juce::File::isAbsolutePath (text) || text.startsWithChar ('~'))
+    // Judged as text before a juce::File is made of it (which resolves its ".." parts one by one).
+    if (text.getNumBytesAsUTF8() >= (size_t) maxPathBytes || ! juce::File::isAbsolutePath (text) || text.startsWithChar ('~'))
         return {};
 
     const juce::File file (text);

@@ -2,9 +2,9 @@
 
 #include "browser/ZVBankBrowser.h"
 
-#include "editor/EditorHooks.h"
 #include "presets/PresetFile.h"
 #include "presets/SafeFile.h"
+#include "ui/EditorHooks.h"
 
 namespace
 {

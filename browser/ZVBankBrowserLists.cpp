@@ -3,12 +3,12 @@
 
 #include "browser/ZVBankBrowser.h"
 
-#include "editor/Look.h"
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
 #include "presets/BankPaths.h"
 #include "presets/Favourites.h"
 #include "presets/SearchFolding.h"
+#include "ui/Look.h"
 
 #include <algorithm>
 #include <cstring>
@@ -114,9 +114,10 @@ namespace
         return relative.replace (juce::File::getSeparatorString(), BrowserGlyphs::dotSeparator());
     }
 
-    bool favouriteKeysContain (const juce::StringArray& keys, const juce::String& key)
+    // key is a favourite, letter case ignored: one look-up of its fold.
+    bool favouriteKeysContain (const std::unordered_set<juce::String>& folds, const juce::String& key)
     {
-        return key.isNotEmpty() && keys.contains (key, true);
+        return key.isNotEmpty() && folds.count (key.toUpperCase()) != 0;
     }
 }
 
@@ -362,12 +363,24 @@ void ZVBankBrowser::rebuildView()
 
     if (bankIndex != nullptr)
     {
-        for (const auto& entry : bankIndex->entries)
+        // Which entries are favourites, worked out once per index and favourites list, so that
+        // a keystroke costs one look-up per entry.
+        if (favouritesOnly && (starredIndex.lock() != bankIndex || starredVersion != favouritesVersion))
         {
+            entryStarred.assign (bankIndex->entries.size(), false);
+            for (size_t i = 0; i < bankIndex->entries.size(); ++i)
+                entryStarred[i] = favouriteKeysContain (favouriteFolds, presetKeyOfPath (bankIndex->entries[i].path));
+            starredIndex = bankIndex;
+            starredVersion = favouritesVersion;
+        }
+
+        for (size_t i = 0; i < bankIndex->entries.size(); ++i)
+        {
+            const auto& entry = bankIndex->entries[i];
             if (isStale (entry.path))
                 continue;
 
-            if (favouritesOnly && ! favouriteKeysContain (favouriteKeys, favouriteKey (juce::File (entry.path))))
+            if (favouritesOnly && ! entryStarred[i])
                 continue;
 
             const auto matchesAll = std::all_of (terms.begin(), terms.end(), [&entry] (const juce::String& term)
@@ -457,7 +470,7 @@ void ZVBankBrowser::reloadBank()
     bankHasEntries = root.isDirectory() && hasVisibleEntry (root);
 
     pruneFavourites (bankHasEntries);
-    favouriteKeys = loadFavourites();
+    reloadFavourites();
 
     if (view == 1)
         showFavouritesView();
@@ -503,6 +516,11 @@ bool ZVBankBrowser::isStale (const juce::String& presetPath) const
 void ZVBankBrowser::reloadFavourites()
 {
     favouriteKeys = loadFavourites();
+    ++favouritesVersion;
+    favouriteFolds.clear();
+    favouriteFolds.reserve ((size_t) favouriteKeys.size());
+    for (const auto& key : favouriteKeys)
+        favouriteFolds.insert (key.toUpperCase());
 }
 
 bool ZVBankBrowser::isRowStarred (int row) const
@@ -512,7 +530,7 @@ bool ZVBankBrowser::isRowStarred (int row) const
 
 bool ZVBankBrowser::isFavouritePath (const juce::File& file) const
 {
-    return favouriteKeysContain (favouriteKeys, favouriteKey (file));
+    return favouriteKeysContain (favouriteFolds, favouriteKey (file));
 }
 
 int ZVBankBrowser::folderIndexOf (const juce::String& path) const

@@ -2,7 +2,6 @@
 
 #include "browser/ZVBankBrowser.h"
 
-#include "editor/Look.h"
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
 #include "presets/BankPaths.h"
@@ -11,6 +10,7 @@
 #include "presets/PresetFile.h"
 #include "presets/PresetText.h"
 #include "presets/SafeFile.h"
+#include "ui/Look.h"
 
 namespace
 {
@@ -218,6 +218,7 @@ void ZVBankBrowser::resetSavePanel()
     panel.tagsEditor.setText ({}, false);
     updateTagCounter();
     panel.hint.clear();
+    panel.refusal.clear();
     panel.okButton.onClick = nullptr;
 }
 

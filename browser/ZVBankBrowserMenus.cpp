@@ -1,7 +1,5 @@
 #include "browser/ZVBankBrowser.h"
 
-#include "editor/OpenExternally.h"
-#include "editor/PluginEditor.h"
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
 #include "presets/BankPaths.h"
@@ -9,6 +7,7 @@
 #include "presets/NamingRules.h"
 #include "presets/PresetFile.h"
 #include "presets/SearchFolding.h"
+#include "ui/OpenExternally.h"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -46,8 +45,8 @@ void ZVBankBrowser::showMenuAt (const juce::MouseEvent& e, std::vector<InlineMen
 void ZVBankBrowser::showMenuAtPoint (juce::Component& anchor, juce::Point<int> point,
                                      std::vector<InlineMenu::Item> items, std::function<void (int)> callback)
 {
-    if (auto* editor = findParentComponentOfClass<PluginEditor>())
-        editor->showInlineMenuAt (anchor, point, std::move (items), std::move (callback));
+    if (onShowMenu)
+        onShowMenu (anchor, point, std::move (items), std::move (callback));
 }
 
 void ZVBankBrowser::revealInFileBrowser (const juce::File& item)
@@ -55,8 +54,8 @@ void ZVBankBrowser::revealInFileBrowser (const juce::File& item)
     // A file is shown by opening the folder that holds it: the opener would run the file itself.
     const auto folder = (item.isDirectory() ? item : item.getParentDirectory()).getFullPathName();
 
-    if (auto* editor = findParentComponentOfClass<PluginEditor>(); editor != nullptr && editor->openTarget)
-        editor->openTarget (folder);
+    if (onOpenTarget)
+        onOpenTarget (folder);
     else
         openWithSystem (folder);
 }
@@ -349,7 +348,7 @@ void ZVBankBrowser::showTagsButtonMenu()
         return;
     }
 
-    if (findParentComponentOfClass<PluginEditor>() != nullptr)
+    if (onShowMenu)
         showTagMenuAt (juce::File (rowFiles[row]), tagsButton, { 0, tagsButton.getHeight() });
 }
 

@@ -3,9 +3,9 @@
 
 #include "browser/ZVBankBrowser.h"
 
-#include "editor/EditorHooks.h"
-#include "editor/Look.h"
 #include "presets/NamingRules.h"
+#include "ui/EditorHooks.h"
+#include "ui/Look.h"
 
 namespace
 {
@@ -293,6 +293,36 @@ juce::Rectangle<int> ZVBankBrowser::SavePanel::hoverHelpArea() const
     return { R (12), top, juce::jmax (0, getWidth() - 2 * R (12)), bottom - top };
 }
 
+juce::Rectangle<int> ZVBankBrowser::SavePanel::refusalArea() const
+{
+    const PanelScale R (getWidth(), 480.0f);
+    // Right below the last field shown (the folder modes hide all but the name).
+    const auto top = (tagsEditor.isVisible() ? tagsEditor : nameEditor).getBottom() + R (4);
+    const auto bottom = getHeight() - (R (52) + R (2));
+    if (bottom <= top)
+        return {};
+    return { R (12), top, juce::jmax (0, getWidth() - 2 * R (12)), bottom - top };
+}
+
+juce::GlyphArrangement ZVBankBrowser::SavePanel::refusalLayout() const
+{
+    juce::GlyphArrangement glyphs;
+    const auto area = refusalArea().toFloat();
+    if (refusal.isEmpty() || area.isEmpty())
+        return glyphs;
+
+    const auto s = (float) getWidth() / 480.0f;
+    for (auto height = 12.0f;; height -= 0.5f)
+    {
+        const auto font = makeFont (height * s, false);
+        glyphs.clear();
+        glyphs.addJustifiedText (font, refusal, area.getX(), area.getY() + font.getAscent(), area.getWidth(),
+                                 juce::Justification::left);
+        if (height <= 6.0f || glyphs.getBoundingBox (0, -1, false).getBottom() <= area.getBottom())
+            return glyphs;
+    }
+}
+
 void ZVBankBrowser::SavePanel::paint (juce::Graphics& g)
 {
     const auto& p = palette();
@@ -310,7 +340,14 @@ void ZVBankBrowser::SavePanel::paint (juce::Graphics& g)
                 juce::Justification::centredLeft, true);
 
     const auto helpArea = hoverHelpArea();
-    if (! helpArea.isEmpty() && hoverHelp.isNotEmpty())
+    if (refusal.isNotEmpty())
+    {
+        const juce::Graphics::ScopedSaveState keep (g);
+        g.reduceClipRegion (refusalArea());
+        g.setColour (p.textTitle);
+        refusalLayout().draw (g);
+    }
+    else if (! helpArea.isEmpty() && hoverHelp.isNotEmpty())
     {
         g.setFont (makeFont (10.0f * s, false));
         g.drawFittedText (hoverHelp, helpArea, juce::Justification::topLeft,

@@ -1,7 +1,7 @@
 #include "editor/LAFs.h"
 
-#include "editor/Look.h"
 #include "editor/PanelColours.h"
+#include "ui/Look.h"
 
 namespace
 {

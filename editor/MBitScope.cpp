@@ -1,7 +1,7 @@
 #include "editor/MBitScope.h"
 
-#include "editor/Look.h"
 #include "editor/PanelColours.h"
+#include "ui/Look.h"
 
 namespace
 {

@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "editor/DesignFrame.h"
-#include "editor/EditorHooks.h"
 #include "editor/HelpTextTable.h"
-#include "editor/Look.h"
-#include "editor/OpenExternally.h"
 #include "editor/PanelColours.h"
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
+#include "ui/EditorHooks.h"
+#include "ui/Look.h"
+#include "ui/OpenExternally.h"
 
 namespace
 {
@@ -189,6 +189,15 @@ void PluginEditor::wireBarAndBrowser()
     browser->onPresetLoaded = [this] (const juce::String& name) { presetLoaded (name); };
     browser->onPresetRenamed = [this] (const juce::String& name) { presetRenamed (name); };
     browser->onMessage = [this] (const juce::String& text) { showToast (text, messageMs); };
+    browser->onShowMenu = [this] (juce::Component& anchor, juce::Point<int> point,
+                                  std::vector<InlineMenu::Item> items, std::function<void (int)> onResult)
+    {
+        showInlineMenuAt (anchor, point, std::move (items), std::move (onResult));
+    };
+    browser->onOpenTarget = [this] (const juce::String& target)
+    {
+        return openTarget ? openTarget (target) : openWithSystem (target);
+    };
 }
 
 void PluginEditor::toggleBrowser()

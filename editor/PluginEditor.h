@@ -10,10 +10,10 @@
 
 #include "browser/ZVBankBar.h"
 #include "browser/ZVBankBrowser.h"
-#include "editor/InlineMenu.h"
 #include "editor/PluginGUI.h"
 #include "editor/VersionWindowGui.h"
 #include "presets/VelkStrings.h"
+#include "ui/InlineMenu.h"
 
 class PluginProcessor;
 

@@ -1,12 +1,12 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/DesignFrame.h"
-#include "editor/Look.h"
 #include "editor/MakerSite.h"
 #include "engine/PluginProcessor.h"
 #include "presets/BankPaths.h"
 #include "presets/GlobalSettings.h"
 #include "presets/PresetFile.h"
+#include "ui/Look.h"
 
 namespace
 {

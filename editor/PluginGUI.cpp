@@ -1,10 +1,10 @@
 #include "editor/PluginGUI.h"
 
 #include "VelkBinaryData.h"
-#include "editor/Look.h"
 #include "editor/PanelColours.h"
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
+#include "ui/Look.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,12 +4,12 @@
 
 #include "editor/PluginGUI.h"
 
-#include "editor/HelpTextTable.h"
 #include "editor/HelpStripTexts.h"
-#include "editor/Look.h"
+#include "editor/HelpTextTable.h"
 #include "editor/PanelColours.h"
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
+#include "ui/Look.h"
 
 namespace
 {

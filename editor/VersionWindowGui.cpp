@@ -1,10 +1,10 @@
 #include "editor/VersionWindowGui.h"
 
-#include "editor/Look.h"
 #include "editor/MakerSite.h"
-#include "editor/OpenExternally.h"
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
+#include "ui/Look.h"
+#include "ui/OpenExternally.h"
 
 #include <cmath>
 

@@ -506,8 +506,7 @@ void DspEngine::primeIncomingUnit (int channels)
     {
         length = 3 * holdWindowSize (sampleRate);
         copyPrecedingDry();
-        resetHold (holdUnit);
-        processHoldBlock (holdUnit, primeBuffer, length, makeHoldTiming (chunkPosition - length));
+        primeHold (holdUnit, primeBuffer, length, makeHoldTiming (chunkPosition - length));
     }
     else if (holdIncoming && holdActive)
     {

@@ -283,42 +283,62 @@ namespace
                 std::memcpy (ring + index, x + k, sizeof (double) * (size_t) length);
             });
 
-            auto write = [&] (int j, double y) { out[(unit.outputIndex + j) & outputMask] = x[j] = y; };
-            auto delayed = [&] (int j) { return ring[(t0 + j) & inputMask]; };
+            // The output into the buffer, then its newest samples (all the output ring keeps)
+            // into the output ring; the delayed input and the resynthesis by contiguous runs.
+            auto overDelayed = [&] (auto&& run)
+            {
+                forRingRuns (t0, 0, m, inputMask, [&] (int index, int k, int length)
+                {
+                    run (ring + index, rows != nullptr ? rows + index : nullptr, x + k, k, length);
+                });
+            };
 
             switch (span.stretch)
             {
                 case Stretch::silent:
-                    for (int j = 0; j < m; ++j)
-                        write (j, 0.0);
+                    std::fill (x, x + m, 0.0);
                     break;
                 case Stretch::delayed:
                 case Stretch::live:
-                    for (int j = 0; j < m; ++j)
-                        write (j, delayed (j));
+                    overDelayed ([] (const double* v, const double*, double* y, int, int length)
+                    {
+                        std::memcpy (y, v, sizeof (double) * (size_t) length);
+                    });
                     break;
                 case Stretch::fadeIntoGrab:
-                    for (int j = 0; j < m; ++j)
+                    overDelayed ([&] (const double* __restrict v, const double*, double* __restrict y, int k, int length)
                     {
-                        const double f = fade[h + r0 + j];
-                        const double v = delayed (j);
-                        write (j, f * v + (1.0 - f) * v);
-                    }
+                        const double* __restrict f = fade + h + r0 + k;
+                        for (int j = 0; j < length; ++j)
+                            y[j] = f[j] * v[j] + (1.0 - f[j]) * v[j];
+                    });
                     break;
                 case Stretch::fadeToFreeze:
-                    for (int j = 0; j < m; ++j)
+                    overDelayed ([&] (const double* __restrict v, const double* __restrict a, double* __restrict y, int k, int length)
                     {
-                        const double in = fade[r0 + j - fadeStart];
-                        const double v = delayed (j);
-                        const double frozen = rows[(t0 + j) & inputMask] * overlapGain;
-                        write (j, in > 0.0 ? (1.0 - in) * v + in * frozen : (1.0 - in) * v);
-                    }
+                        const double* __restrict f = fade + r0 + k - fadeStart;
+                        for (int j = 0; j < length; ++j)
+                        {
+                            const double in = f[j];
+                            const double frozen = a[j] * overlapGain;
+                            y[j] = in > 0.0 ? (1.0 - in) * v[j] + in * frozen : (1.0 - in) * v[j];
+                        }
+                    });
                     break;
                 case Stretch::frozen:
-                    for (int j = 0; j < m; ++j)
-                        write (j, 0.0 * delayed (j) + rows[(t0 + j) & inputMask] * overlapGain);
+                    overDelayed ([] (const double* __restrict v, const double* __restrict a, double* __restrict y, int, int length)
+                    {
+                        for (int j = 0; j < length; ++j)
+                            y[j] = 0.0 * v[j] + a[j] * overlapGain;
+                    });
                     break;
             }
+
+            const int kept = juce::jmin (m, HoldUnit::outputRingSize);
+            forRingRuns (unit.outputIndex + (m - kept), 0, kept, outputMask, [&] (int index, int k, int length)
+            {
+                std::memcpy (out + index, x + (m - kept) + k, sizeof (double) * (size_t) length);
+            });
         }
 
         if (current >= 0)
@@ -439,6 +459,47 @@ void releaseHold (HoldUnit& unit)
     unit.currentSlot = unit.previousSlot = -1;
 }
 
+namespace
+{
+    bool isPrepared (const HoldUnit& unit)
+    {
+        return unit.window.size() == unit.windowSize && unit.fadeTable.size() == unit.hop;
+    }
+
+    // The clocks, queue, slots and transient detector back to their start; rings and spectra
+    // as they are.
+    void restartClocks (HoldUnit& unit)
+    {
+        unit.counter = 0;
+        unit.outputIndex = 0;
+        unit.queueHead = 0;
+        unit.queueCount = 0;
+
+        for (int z = 0; z < 2; ++z)
+        {
+            unit.slotActive[z] = false;
+            unit.slotAnalysed[z] = false;
+            unit.grabStart[z] = 0;
+            unit.grabLength[z] = 0;
+            unit.synthTime[z] = 0;
+            unit.hopCount[z] = 0;
+        }
+
+        unit.currentSlot = -1;
+        unit.previousSlot = -1;
+        unit.beatPosition = 0.0;
+        unit.fastEnvelope = 0.0;
+        unit.slowEnvelope = 0.0;
+        unit.gridIndex = -1.0e18;
+        unit.lastScheduled = -1.0e18;
+        unit.lastOnset = -1000000;
+        unit.lastTrigger = -1.0;
+        unit.periodMemory = 0.0;
+        unit.freeCountdown = (double) (unit.windowSize + unit.hop);
+        unit.historyCountValue.exchange (0);
+    }
+}
+
 void resetHold (HoldUnit& unit)
 {
     unit.inputRing.clear();
@@ -449,33 +510,34 @@ void resetHold (HoldUnit& unit)
     for (auto* spectrum : { &unit.phasorRe, &unit.phasorIm, &unit.rotationRe, &unit.rotationIm })
         spectrum->clear();
 
-    unit.counter = 0;
-    unit.outputIndex = 0;
-    unit.queueHead = 0;
-    unit.queueCount = 0;
+    restartClocks (unit);
+}
 
-    for (int z = 0; z < 2; ++z)
+// audio thread
+void primeHold (HoldUnit& unit, juce::AudioBuffer<double>& buffer, int numSamples, const HoldTiming& timing)
+{
+    const int n = juce::jmin (numSamples, buffer.getNumSamples());
+    const int channels = juce::jmin (unit.numChannels, buffer.getNumChannels());
+
+    if (! isPrepared (unit) || channels < unit.numChannels)
     {
-        unit.slotActive[z] = false;
-        unit.slotAnalysed[z] = false;
-        unit.grabStart[z] = 0;
-        unit.grabLength[z] = 0;
-        unit.synthTime[z] = 0;
-        unit.hopCount[z] = 0;
+        resetHold (unit);
+        processHoldBlock (unit, buffer, numSamples, timing);
+        return;
     }
 
-    unit.currentSlot = -1;
-    unit.previousSlot = -1;
-    unit.beatPosition = 0.0;
-    unit.fastEnvelope = 0.0;
-    unit.slowEnvelope = 0.0;
-    unit.gridIndex = -1.0e18;
-    unit.lastScheduled = -1.0e18;
-    unit.lastOnset = -1000000;
-    unit.lastTrigger = -1.0;
-    unit.periodMemory = 0.0;
-    unit.freeCountdown = (double) (unit.windowSize + unit.hop);
-    unit.historyCountValue.exchange (0);
+    // After a restart the input ring is read only at times written since, an overlap-add ring
+    // only once startSlot has cleared it, and a slot's spectra only once its analysis has
+    // written them: their old contents are never read, so they are left as they are. The
+    // output ring is read by readHoldOutput: cleared unless this run fills it. The run's
+    // analyses leave out the stored frequency, which nothing on the way to the output reads.
+    if (n < HoldUnit::outputRingSize)
+        unit.outputRing.clear();
+
+    restartClocks (unit);
+    unit.storeFrequencies = false;
+    processHoldBlock (unit, buffer, numSamples, timing);
+    unit.storeFrequencies = true;
 }
 
 // audio thread
@@ -662,8 +724,9 @@ namespace
     // As many bins from k as V holds, as analyseBin takes them, when all their cross products
     // lie in the safe range (false, with nothing written, otherwise). The arc tangent is the
     // fast one: the frequency may differ from the library's in the last places, everything the
-    // resynthesis reads is the same.
-    template <typename V>
+    // resynthesis reads is the same. Without Frequency the stored frequency is left out (the
+    // resynthesis turns the phasors by the rotations and never reads it).
+    template <typename V, bool Frequency>
     [[gnu::always_inline]] inline bool analyseBinGroup (const BinSpectra& s, int k, int n, int h) noexcept
     {
         // N and H are powers of two: 2 pi / N and 1 / H are exact, and (2 pi k) / N is k (2 pi / N).
@@ -677,10 +740,13 @@ namespace
         if (! lanes::all ((crossSquared > splatAs<V> (1.0e-290)) & (crossSquared < splatAs<V> (1.0e290))))
             return false;
 
-        const V omega = indicesFrom<V> (k) * splatAs<V> (omegaStep);
-        V d = arcTangent (crossIm, crossRe) - splatAs<V> ((double) h) * omega;
-        d -= splatAs<V> (twoPi) * lanes::floorExact ((d + splatAs<V> (pi)) / splatAs<V> (twoPi));
-        store (s.freq + k, d * splatAs<V> (inverseH) + omega);
+        if constexpr (Frequency)
+        {
+            const V omega = indicesFrom<V> (k) * splatAs<V> (omegaStep);
+            V d = arcTangent (crossIm, crossRe) - splatAs<V> ((double) h) * omega;
+            d -= splatAs<V> (twoPi) * lanes::floorExact ((d + splatAs<V> (pi)) / splatAs<V> (twoPi));
+            store (s.freq + k, d * splatAs<V> (inverseH) + omega);
+        }
 
         const V mag = lanes::sqrt (reB * reB + imB * imB);
         store (s.mag + k, mag);
@@ -696,9 +762,10 @@ namespace
     }
 
     // Bins k and k + 1: together when both lie in the safe range, else one by one.
+    template <bool Frequency>
     void analyseBinPair (const BinSpectra& s, int k, int n, int h)
     {
-        if (! analyseBinGroup<Lanes> (s, k, n, h))
+        if (! analyseBinGroup<Lanes, Frequency> (s, k, n, h))
         {
             analyseBin (s, k, n, h);
             analyseBin (s, k + 1, n, h);
@@ -706,7 +773,7 @@ namespace
     }
 
     // Bins 0 .. N/2 of one channel: groups of V, each of whose pairs falls back on its own.
-    template <typename V>
+    template <typename V, bool Frequency>
     [[gnu::always_inline]] inline void analyseBins (const BinSpectra& s, int n, int h) noexcept
     {
         const int last = n / 2;
@@ -714,27 +781,33 @@ namespace
 
         if constexpr (sizeof (V) == sizeof (Lanes4))
             for (; k + 3 < last; k += 4)
-                if (! analyseBinGroup<V> (s, k, n, h))
+                if (! analyseBinGroup<V, Frequency> (s, k, n, h))
                 {
-                    analyseBinPair (s, k, n, h);
-                    analyseBinPair (s, k + 2, n, h);
+                    analyseBinPair<Frequency> (s, k, n, h);
+                    analyseBinPair<Frequency> (s, k + 2, n, h);
                 }
 
         for (; k + 1 < last; k += 2)
-            analyseBinPair (s, k, n, h);
+            analyseBinPair<Frequency> (s, k, n, h);
 
         for (; k <= last; ++k)
             analyseBin (s, k, n, h);
     }
 
-    void analyseBinsBaseline (const BinSpectra& s, int n, int h)
+    void analyseBinsBaseline (const BinSpectra& s, int n, int h, bool frequency)
     {
-        analyseBins<Lanes> (s, n, h);
+        if (frequency)
+            analyseBins<Lanes, true> (s, n, h);
+        else
+            analyseBins<Lanes, false> (s, n, h);
     }
 
-    __attribute__ ((target ("avx"))) void analyseBinsAvx (const BinSpectra& s, int n, int h)
+    __attribute__ ((target ("avx"))) void analyseBinsAvx (const BinSpectra& s, int n, int h, bool frequency)
     {
-        analyseBins<Lanes4> (s, n, h);
+        if (frequency)
+            analyseBins<Lanes4, true> (s, n, h);
+        else
+            analyseBins<Lanes4, false> (s, n, h);
     }
 }
 
@@ -776,9 +849,9 @@ void analyseSlot (HoldUnit& unit, int slot)
         const BinSpectra bins { reA, imA, reB, imB, mag, freq, zr, zi, rr, ri };
 
         if (avxChoice.use())
-            analyseBinsAvx (bins, n, h);
+            analyseBinsAvx (bins, n, h, unit.storeFrequencies);
         else
-            analyseBinsBaseline (bins, n, h);
+            analyseBinsBaseline (bins, n, h, unit.storeFrequencies);
     }
 
     unit.slotAnalysed[slot] = true;
@@ -894,8 +967,8 @@ double fadeInWeight (const HoldUnit& unit, int slot, int64_t t)
 // audio thread
 void processHoldBlock (HoldUnit& unit, juce::AudioBuffer<double>& buffer, int numSamples, const HoldTiming& timing)
 {
-    if (unit.window.size() != unit.windowSize || unit.fadeTable.size() != unit.hop)
-        return; // not prepared
+    if (! isPrepared (unit))
+        return;
 
     const int n = juce::jmin (numSamples, buffer.getNumSamples());
     const int channels = juce::jmin (unit.numChannels, buffer.getNumChannels());

@@ -65,7 +65,7 @@ public:
     juce::AudioBuffer<double> inputRing;   // channels x 4N: the live input
     juce::AudioBuffer<double> outputRing;  // channels x 1024: HOLD's output history
     juce::AudioBuffer<double> magnitude;   // (2 x channels) x (N/2 + 1), per slot and channel
-    juce::AudioBuffer<double> frequency;   // true bin frequency, radians per sample
+    juce::AudioBuffer<double> frequency;   // true bin frequency, radians per sample (not read by the resynthesis)
     juce::AudioBuffer<double> phasorRe;    // running synthesis phase as a unit phasor
     juce::AudioBuffer<double> phasorIm;
     juce::AudioBuffer<double> rotationRe;  // the phasor's turn per hop: exp (j H frequency)
@@ -107,6 +107,9 @@ public:
 
     double lastScheduled = -1.0e18;
 
+    // False while primeHold runs: its analyses leave out the stored frequency.
+    bool storeFrequencies = true;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HoldUnit)
 };
@@ -121,6 +124,11 @@ void releaseHold (HoldUnit& unit);
 // Clears the rings, spectra, queue and slots and restarts the clocks; keeps the tempo and the
 // history entries. Audio or set-up thread; no allocation.
 void resetHold (HoldUnit& unit);
+
+// resetHold, then processHoldBlock over numSamples, with the same output and the same state
+// from then on; leaves out the clears of what the run and what follows never read, and the
+// stored frequency of the run's analyses (which only the tests read). audio thread
+void primeHold (HoldUnit& unit, juce::AudioBuffer<double>& buffer, int numSamples, const HoldTiming& timing);
 
 // Runs HOLD over numSamples of channels 0 .. min (numChannels, buffer channels) - 1 in place.
 // audio thread

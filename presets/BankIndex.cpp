@@ -289,16 +289,36 @@ bool isTempFileName (const juce::String& nameWithoutExtension)
 
 int comparePathParts (const juce::String& a, const juce::String& b)
 {
-    const auto separator = juce::File::getSeparatorString();
-    const auto partsA = juce::StringArray::fromTokens (a, separator, {});
-    const auto partsB = juce::StringArray::fromTokens (b, separator, {});
+    // The parts one pair at a time from the front, each made into a String only where the two
+    // differ as text: a deep path costs one pass, not a list of its parts per comparison.
+    const auto separator = (char) juce::File::getSeparatorChar();
+    const auto* textA = a.toRawUTF8();
+    const auto* textB = b.toRawUTF8();
+    const auto sizeA = a.getNumBytesAsUTF8(), sizeB = b.getNumBytesAsUTF8();
 
-    const auto shared = juce::jmin (partsA.size(), partsB.size());
-    for (int i = 0; i < shared; ++i)
-        if (const auto order = partsA[i].compareNatural (partsB[i], false))
-            return order;
+    if (sizeA == 0 || sizeB == 0)
+        return sizeA == sizeB ? 0 : (sizeA == 0 ? -1 : 1);
 
-    return partsA.size() < partsB.size() ? -1 : (partsA.size() > partsB.size() ? 1 : 0);
+    for (size_t i = 0, j = 0;;)
+    {
+        const auto* endA = static_cast<const char*> (std::memchr (textA + i, separator, sizeA - i));
+        const auto* endB = static_cast<const char*> (std::memchr (textB + j, separator, sizeB - j));
+        const auto partEndA = endA != nullptr ? (size_t) (endA - textA) : sizeA;
+        const auto partEndB = endB != nullptr ? (size_t) (endB - textB) : sizeB;
+
+        const auto lengthA = partEndA - i, lengthB = partEndB - j;
+        if (lengthA != lengthB || std::memcmp (textA + i, textB + j, lengthA) != 0)
+            if (const auto order = juce::String::fromUTF8 (textA + i, (int) lengthA)
+                                       .compareNatural (juce::String::fromUTF8 (textB + j, (int) lengthB), false))
+                return order;
+
+        const auto lastA = partEndA == sizeA, lastB = partEndB == sizeB;
+        if (lastA || lastB)
+            return lastA == lastB ? 0 : (lastA ? -1 : 1);
+
+        i = partEndA + 1;
+        j = partEndB + 1;
+    }
 }
 
 bool entryLess (const BankEntry& a, const BankEntry& b)

@@ -7,6 +7,7 @@
 #include "presets/XmlNesting.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace FavouriteTexts
 {
@@ -15,19 +16,32 @@ namespace FavouriteTexts
                                     "or it is not inside the preset bank. Rename it to star it." };
     const juce::String saveFailed { "The favorites list could not be saved (the settings file is not writable, "
                                     "or the disk is full). Nothing was changed; the stars are as they were." };
+    const juce::String listFull { "The favorites list is full (" + juce::String (maxFavourites) + " stars, or as long as the "
+                                  "settings file can hold). Unstar a preset, then star this one again." };
 }
 
 namespace
 {
-    // Keeps the first of every group of keys equal ignoring letter case, in order.
+    // Keeps the first of every group of keys equal ignoring letter case, in order, at most
+    // maxFavourites. Keys are compared through their upper-case folds, as the framework's
+    // comparison ignoring case compares characters.
     juce::StringArray withoutDuplicates (const juce::StringArray& keys)
     {
         juce::StringArray unique;
+        std::unordered_set<juce::String> folded;
+        folded.reserve ((size_t) juce::jmin (keys.size(), maxFavourites));
         for (const auto& key : keys)
-            if (! unique.contains (key, true))
+        {
+            if (unique.size() >= maxFavourites)
+                break;
+            if (folded.insert (key.toUpperCase()).second)
                 unique.add (key);
+        }
         return unique;
     }
+
+    // Room for the settings file's own markup and its other values.
+    constexpr juce::int64 settingsFileReserve = 16 * 1024;
 
     // The settings file stores a value that parses as XML as markup (so it would not come back
     // as the same text), and the framework's parser never returns on some texts. Only a list
@@ -40,12 +54,6 @@ namespace
             return true;
         return juce::parseXML (text) != nullptr;
     }
-
-    bool favouriteFileGone (const juce::String& key)
-    {
-        const auto file = keyToFile (key);
-        return file == juce::File() || ! file.existsAsFile();
-    }
 }
 
 juce::StringArray loadFavourites()
@@ -56,14 +64,43 @@ juce::StringArray loadFavourites()
 
     juce::StringArray lines;
     for (const auto& line : juce::StringArray::fromTokens (text, "\n", {}))
-        if (line.trim().isNotEmpty())
+        if (line.trim().isNotEmpty() && line.getNumBytesAsUTF8() <= (size_t) maxFavouriteKeyBytes)
             lines.add (line);
 
     return withoutDuplicates (lines);
 }
 
+bool favouritesFit (const juce::StringArray& keys)
+{
+    if (keys.size() > maxFavourites)
+        return false;
+
+    for (const auto& key : keys)
+        if (key.getNumBytesAsUTF8() > (size_t) maxFavouriteKeyBytes)
+            return false;
+
+    // The value as the settings file writes it, after its header and short other values.
+    juce::XmlElement value ("VALUE");
+    value.setAttribute ("name", GlobalSettingsKeys::favourites);
+    value.setAttribute ("val", keys.joinIntoString (VelkStrings::lineSeparator));
+    const auto written = value.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    const auto bytes = (juce::int64) written.getNumBytesAsUTF8();
+
+    constexpr juce::int64 markupBefore = 1024;
+    const auto* text = written.toRawUTF8();
+    const auto entities = (juce::int64) std::count (text, text + bytes, '&');
+    const auto cost = settingsParseCost (text, (size_t) bytes) + entities * markupBefore;
+
+    return bytes <= maxSettingsFileBytes - settingsFileReserve && cost <= maxSettingsParseCost;
+}
+
 bool saveFavourites (const juce::StringArray& keys)
 {
+    // A list the next load would cut short, or a file the next open would keep aside, is not
+    // written: the stored list stays as it was.
+    if (! favouritesFit (keys))
+        return false;
+
     const auto text = keys.joinIntoString (VelkStrings::lineSeparator);
     if (frameworkTakesForXml (text))
         return false;
@@ -98,6 +135,12 @@ bool toggleFavourite (const juce::File& file, juce::String& message)
     else
         list.add (key);
 
+    if (! wasStarred && ! favouritesFit (list))
+    {
+        message = FavouriteTexts::listFull;
+        return false;
+    }
+
     if (! saveFavourites (list))
     {
         message = FavouriteTexts::saveFailed;
@@ -115,15 +158,15 @@ int removeFavourite (const juce::File& file, juce::String& message)
     if (key.isEmpty())
         return 0;
 
-    auto list = loadFavourites();
-    const auto before = list.size();
+    const auto list = loadFavourites();
 
-    for (int i = list.size(); --i >= 0;)
-        if (keyIsAtOrUnder (list[i], key))
-            list.remove (i);
+    juce::StringArray kept;
+    for (const auto& entry : list)
+        if (! keyIsAtOrUnder (entry, key))
+            kept.add (entry);
 
-    const auto removed = before - list.size();
-    if (removed > 0 && ! saveFavourites (list))
+    const auto removed = list.size() - kept.size();
+    if (removed > 0 && ! saveFavourites (kept))
         message = FavouriteTexts::saveFailed;
 
     return removed;
@@ -178,9 +221,10 @@ int pruneFavourites (bool allowed)
 
     const auto list = loadFavourites();
 
+    BankKeyFiles files;
     juce::StringArray kept;
     for (const auto& key : list)
-        if (! favouriteFileGone (key))
+        if (files.existingFile (key) != juce::File())
             kept.add (key);
 
     const auto gone = list.size() - kept.size();
@@ -197,11 +241,12 @@ int pruneFavourites (bool allowed)
 
 juce::StringArray existingFavouriteFiles()
 {
+    BankKeyFiles files;
     juce::StringArray paths;
     for (const auto& key : loadFavourites())
     {
-        const auto file = keyToFile (key);
-        if (file != juce::File() && file.existsAsFile())
+        const auto file = files.existingFile (key);
+        if (file != juce::File())
             paths.add (file.getFullPathName());
     }
 

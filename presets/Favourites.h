@@ -8,12 +8,23 @@
 // Message thread. Where a String& message is taken, it is emptied on entry and set to the text
 // to show when the change could not be stored.
 
-// The stored list: lines split at LF, CRLF or CR, blank lines and later duplicates dropped.
+// Most favourites kept, and longest key (in UTF-8 bytes): a longer key names no file.
+constexpr int maxFavourites = 4096;
+constexpr int maxFavouriteKeyBytes = 4095;
+
+// The stored list: lines split at LF, CRLF or CR, blank lines, keys over maxFavouriteKeyBytes
+// and later duplicates (letter case ignored, found through a set of folded keys) dropped, at
+// most maxFavourites kept.
 juce::StringArray loadFavourites();
 
 // Stores the keys joined with LF and saves at once; true when saved or nothing changed. A list
-// the settings file would take for XML markup (its first key begins with "<") is not stored.
+// the settings file would take for XML markup (its first key begins with "<") is not stored,
+// nor one that would not load back whole (favouritesFit).
 bool saveFavourites (const juce::StringArray& keys);
+
+// The list is within maxFavourites and maxFavouriteKeyBytes, and the settings file holding it
+// stays within what the settings file is read at (maxSettingsFileBytes, maxSettingsParseCost).
+bool favouritesFit (const juce::StringArray& keys);
 
 // The file's preset key is starred.
 bool isFavourite (const juce::File& file);
@@ -44,4 +55,5 @@ namespace FavouriteTexts
 {
     extern const juce::String cannotStar;  // toggleFavourite on a preset without a key
     extern const juce::String saveFailed;  // the list could not be saved
+    extern const juce::String listFull;    // toggleFavourite on a list that cannot take one more
 }

@@ -4,6 +4,8 @@
 #include "presets/SafeFile.h"
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -140,22 +142,59 @@ namespace
         return true;
     }
 
-    // The top folder of the file system that holds item: its highest ancestor on the same device.
+    // The top folder of the file system that holds item: its highest ancestor on the same device
+    // (the folder holding item at least). One walk down from "/", one fstatat and one openat per
+    // folder on the way, so a deep path costs no walk per ancestor.
     juce::File topFolderOf (const juce::File& item, dev_t device)
     {
-        auto top = item.getParentDirectory();
+        const auto parent = item.getParentDirectory();
+        const auto& path = parent.getFullPathName();
+        const auto* text = path.toRawUTF8();
+        const auto size = path.getNumBytesAsUTF8();
 
-        for (auto parent = top.getParentDirectory(); parent != top; parent = top.getParentDirectory())
+        struct stat info {};
+        if (size == 0 || text[0] != '/' || ::lstat ("/", &info) != 0)
+            return parent;
+
+        // The offset just past the highest ancestor from which every folder down to parent is
+        // on the device; 0 until one is.
+        size_t topEnd = info.st_dev == device ? 1 : 0;
+        int folder = ::open ("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        std::string name;
+
+        for (size_t start = 1; start < size && folder >= 0;)
         {
-            dev_t parentDevice {};
+            const auto* slash = static_cast<const char*> (std::memchr (text + start, '/', size - start));
+            const auto end = slash != nullptr ? (size_t) (slash - text) : size;
+            name.assign (text + start, end - start);
 
-            if (! deviceOf (parent, parentDevice) || parentDevice != device)
+            // The folder holding item counts whatever its device, as it always did.
+            const bool last = end == size;
+            if (last || (::fstatat (folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && info.st_dev == device))
+            {
+                if (topEnd == 0)
+                    topEnd = end;
+            }
+            else
+            {
+                topEnd = 0;
+            }
+
+            if (last)
                 break;
 
-            top = parent;
+            const int next = ::openat (folder, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            ::close (folder);
+            folder = next;
+            start = end + 1;
         }
 
-        return top;
+        if (folder < 0)
+            return parent; // the way down broke off: nothing below it could be read
+        ::close (folder);
+
+        return topEnd == 0 ? parent
+             : juce::File (topEnd == 1 ? juce::String ("/") : juce::String::fromUTF8 (text, (int) topEnd));
     }
 
     // A folder that must be a real folder of ours: created owner-only when missing; false for a

@@ -5,12 +5,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "editor/Look.h"
 #include "editor/MakerSite.h"
-#include "editor/OpenExternally.h"
 #include "editor/VersionWindowGui.h"
 #include "engine/PluginProcessor.h"
 #include "support/TestSupport.h"
+#include "ui/Look.h"
+#include "ui/OpenExternally.h"
 
 namespace
 {

@@ -6,15 +6,15 @@
 #include <unistd.h>
 
 #include "browser/ZVBankBrowser.h"
-#include "editor/EditorHooks.h"
-#include "editor/InlineMenu.h"
-#include "editor/Look.h"
 #include "editor/PluginEditor.h"
 #include "engine/PluginProcessor.h"
 #include "presets/BankPaths.h"
 #include "presets/Favourites.h"
 #include "presets/PresetFile.h"
 #include "support/TestSupport.h"
+#include "ui/EditorHooks.h"
+#include "ui/InlineMenu.h"
+#include "ui/Look.h"
 
 namespace
 {
@@ -362,6 +362,20 @@ TEST_F (BrowserFixture, SearchMatchesEveryTermAndCapsRows)
     browser->reloadFavourites();
     browser->rebuildView();
     EXPECT_EQ (namesOf (browser->rowFiles), juce::StringArray ({ "Cold.VELKPreset" }));
+
+    // Keys compare ignoring letter case, and a fresh index is looked at afresh.
+    saveFavourites ({ "keys/WARM PAD.VELKPreset", "Other/Bell.VELKPreset" });
+    browser->reloadFavourites();
+    browser->rebuildView();
+    EXPECT_EQ (namesOf (browser->rowFiles), juce::StringArray ({ "Warm Pad.VELKPreset" }));
+    EXPECT_TRUE (browser->isFavouritePath (root.getChildFile ("Keys/Warm Pad.VELKPreset")));
+    const auto bell = root.getChildFile ("Other/Bell.VELKPreset");
+    writePreset (bell, "warm glass");
+    browser->bankIndex = indexNow();
+    browser->rebuildView();
+    EXPECT_EQ (browser->matchCount, 2);
+    ASSERT_TRUE (bell.deleteFile());
+    browser->bankIndex = indexNow();
     browser->favouritesOnlyButton.setToggleState (false, juce::sendNotificationSync);
 
     // A stale note hides an entry until a fresh index arrives.

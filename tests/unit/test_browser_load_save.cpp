@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include "browser/ZVBankBrowser.h"
-#include "editor/Look.h"
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
 #include "presets/BankPaths.h"
@@ -15,6 +14,7 @@
 #include "presets/SafeFile.h"
 #include "support/EditorTestSupport.h"
 #include "support/TestSupport.h"
+#include "ui/Look.h"
 
 using editortest::plainOf;
 using editortest::setPlain;

@@ -351,6 +351,220 @@ TEST_F (BrowserOnScreen, RenameFromTheMenuAndDeleteIntoTheTrash)
 }
 
 //==============================================================================
+// A refusal while the save panel stays open: the panel covers most of the strip, so it shows
+// the text itself, whole, above OK and CANCEL, at the smallest window and at the start-up size.
+namespace juce
+{
+    // Readable failure output for the lists of covering components.
+    inline void PrintTo (const StringArray& a, std::ostream* os) { *os << "{ " << a.joinIntoString (" | ").toStdString() << " }"; }
+}
+
+namespace
+{
+    // The characters of a text that leave ink, to compare what was laid out with what was said.
+    juce::String inkOf (const juce::String& text)
+    {
+        return text.removeCharacters (" \t\r\n");
+    }
+
+    int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+        area = area.getIntersection (a.getBounds()).getIntersection (b.getBounds());
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (da.getPixelColour (x, y) != db.getPixelColour (x, y))
+                    ++count;
+        return count;
+    }
+
+    // The visible components drawn over area of component (its own children, and at every
+    // level up to top the later siblings), leaving out the transparent click-outside layer.
+    juce::StringArray componentsOver (juce::Component& component, juce::Rectangle<int> area, juce::Component& top,
+                                      const juce::Component* transparent)
+    {
+        juce::StringArray over;
+        const auto describe = [] (juce::Component* c)
+        {
+            return c->getName().isNotEmpty() ? c->getName()
+                                             : juce::String (typeid (*c).name()) + " " + c->getBounds().toString();
+        };
+
+        for (auto* child : component.getChildren())
+            if (child->isVisible() && child->getBounds().intersects (area))
+                over.add (describe (child));
+
+        for (auto* c = &component; c != &top && c->getParentComponent() != nullptr; c = c->getParentComponent())
+        {
+            auto* parent = c->getParentComponent();
+            const auto inParent = parent->getLocalArea (&component, area);
+            for (int i = parent->getIndexOfChildComponent (c) + 1; i < parent->getNumChildComponents(); ++i)
+            {
+                auto* sibling = parent->getChildComponent (i);
+                if (sibling != transparent && sibling->isVisible() && sibling->getBounds().intersects (inParent))
+                    over.add (describe (sibling));
+            }
+        }
+        return over;
+    }
+}
+
+TEST_F (BrowserInEditor, RefusalsShowWholeInsideTheOpenPanel)
+{
+    // A name at the length limit without a blank: the longest refusal, wrapped inside its word.
+    const auto longName = juce::String::repeatedString ("Dust", 57);
+    writePreset ("Bass/" + longName + ".VELKPreset", "Long.", {});
+    const auto deep = bank ("Bass/Deep.VELKPreset");
+    auto& panel = browser->savePanel;
+
+    const auto selectRow = [this] (const juce::String& relative)
+    {
+        showFolder (bank (relative).getParentDirectory().getFileName());
+        const auto row = browser->rowFiles.indexOf (bank (relative).getFullPathName());
+        ASSERT_GE (row, 0) << relative;
+        browser->files.selectRow (row);
+        browser->folderSideActive = false;
+    };
+
+    struct Case
+    {
+        const char* panel;
+        std::function<void()> open;   // opens the panel and fills it as the user would
+        juce::String message;
+        std::function<void()> undo;   // puts the bank back for the next case
+    };
+
+    const Case cases[] = {
+        { "save",
+          [&]
+          {
+              processor.setLoadedPresetInfo (deep, "Deep");
+              deep.setLastModificationTime (deep.getLastModificationTime() + juce::RelativeTime::seconds (5));
+              browser->doSave (false);
+          },
+          "Changed on disk since you loaded it (another instance, or the Finder). Reload it, or use SAVE AS.",
+          [&] { processor.clearLoadedPresetInfo(); } },
+        { "save_as",
+          [&] { browser->doSave (true); panel.nameEditor.setText ("CON", false); },
+          "That name is reserved on Windows.", {} },
+        { "rename",
+          [&]
+          {
+              selectRow ("Bass/" + longName + ".VELKPreset");
+              browser->doRename();
+              bank ("Bass").moveFileTo (bank ("Bass moved"));
+          },
+          "The folder that held \"" + longName + "\" was renamed, moved or deleted outside VELK. VELK does not guess "
+          "which folder it became. Nothing was renamed - close this, find the preset in the browser and rename it there.",
+          [&] { bank ("Bass moved").moveFileTo (bank ("Bass")); browser->reloadBank(); } },
+        { "new_folder",
+          [&] { browser->doNewFolder(); panel.nameEditor.setText ("a/b", false); },
+          "Names cannot contain  / \\ : * ? \" < > |", {} },
+        { "rename_folder",
+          [&] { browser->doRenameFolder (bank ("Bass")); panel.nameEditor.setText ("Pads", false); },
+          "\"Pads\" already exists.", {} },
+        { "description_and_tags",
+          [&]
+          {
+              selectRow ("Bass/Deep.VELKPreset");
+              browser->doEditMetadata();
+              panel.descriptionEditor.setText (juce::String::repeatedString ("grit ", 52).trim(), false);
+          },
+          "Description is 59 characters over; the strip shows 200.", {} },
+    };
+
+    const auto* limits = editor->getConstrainer();
+    ASSERT_NE (limits, nullptr);
+    const juce::Point<int> sizes[] = { { limits->getMinimumWidth(), limits->getMinimumHeight() },
+                                       { editor->getWidth(), editor->getHeight() } };
+
+    for (const auto size : sizes)
+    {
+        editor->setSize (size.x, size.y);
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.panel) + " at " + juce::String (size.x) + " x " + juce::String (size.y));
+            showFolder ("Bass");
+            c.open();
+            ASSERT_TRUE (panel.isVisible());
+            panel.okButton.onClick();
+
+            ASSERT_TRUE (panel.isVisible()) << "a refusal leaves the panel open";
+            EXPECT_EQ (browser->statusText, c.message);
+            EXPECT_EQ (panel.refusal, c.message);
+
+            // Laid out whole inside its area, which lies inside the window, with nothing over it.
+            const auto area = panel.refusalArea();
+            ASSERT_FALSE (area.isEmpty());
+            EXPECT_TRUE (panel.getLocalBounds().contains (area));
+            EXPECT_TRUE (editor->getLocalBounds().contains (editor->getLocalArea (&panel, area)));
+            EXPECT_EQ (componentsOver (panel, area, *editor, &browser->outsideCatcher), juce::StringArray());
+
+            auto glyphs = panel.refusalLayout();
+            juce::String laidOut;
+            int first = -1, lastInk = -1;
+            for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            {
+                const auto& glyph = glyphs.getGlyph (i);
+                laidOut << juce::String::charToString (glyph.getCharacter());
+                if (glyph.isWhitespace())
+                    continue;
+                EXPECT_TRUE (area.toFloat().expanded (0.01f).contains (glyph.getBounds()))
+                    << glyph.getBounds().toString() << " outside " << area.toString();
+                first = first < 0 ? i : first;
+                lastInk = i;
+            }
+            EXPECT_EQ (inkOf (laidOut), inkOf (c.message));
+            ASSERT_GE (first, 0);
+
+            // Rendered: the first and the last glyph show in the window's picture.
+            const auto shown = editor->createComponentSnapshot (editor->getLocalBounds());
+            keepSnapshotForALook (shown, "browser_refusal_" + juce::String (c.panel) + "_" + juce::String (size.x) + ".png");
+            panel.refusal.clear();
+            const auto without = editor->createComponentSnapshot (editor->getLocalBounds());
+            panel.refusal = c.message;
+            for (const auto index : { first, lastInk })
+            {
+                const auto box = editor->getLocalArea (&panel, glyphs.getGlyph (index).getBounds().getSmallestIntegerContainer());
+                EXPECT_GT (differingPixels (shown, without, box), 0)
+                    << "glyph " << index << " of " << glyphs.getNumGlyphs() << " not seen at " << box.toString();
+            }
+
+            browser->closeSavePanel();
+            if (c.undo)
+                c.undo();
+        }
+    }
+
+    // The refusal lives as long as the strip's message, and a panel opened again starts clean.
+    browser->doSave (true);
+    panel.nameEditor.setText ("CON", false);
+    panel.okButton.onClick();
+    ASSERT_EQ (panel.refusal, "That name is reserved on Windows.");
+    browser->statusUntil = juce::Time::getMillisecondCounter() - 1;
+    browser->timerCallback();
+    EXPECT_TRUE (panel.refusal.isEmpty());
+
+    panel.okButton.onClick();
+    ASSERT_FALSE (panel.refusal.isEmpty());
+    browser->closeSavePanel();
+    browser->doSave (true);
+    EXPECT_TRUE (panel.refusal.isEmpty());
+
+    // Once the panel has closed, a message goes to the strip alone.
+    panel.okButton.onClick();
+    browser->closeSavePanel();
+    browser->showMessage ("Folder \"Lo\" ready; Save will put presets in it.");
+    EXPECT_TRUE (panel.refusal.isEmpty());
+
+    // The confirmation panel leaves the strip free: its messages are read there.
+    browser->confirm ("Delete \"Deep\"?", {});
+    EXPECT_FALSE (browser->warningPanel.getBounds().intersects (browser->helpStripArea()));
+}
+
+//==============================================================================
 // The README's pictures: VELK_SNAPSHOT_DIR=docs build/tests/test_browser_on_screen
 // --gtest_filter=BrowserInEditor.WindowAndOpenBrowserPictures writes velk-window.png and
 // velk-browser.png from the editor at its start-up size.

@@ -4,7 +4,6 @@
 
 #include "browser/ZVBankBar.h"
 #include "browser/ZVBankBrowser.h"
-#include "editor/Look.h"
 #include "editor/PluginEditor.h"
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
@@ -12,6 +11,7 @@
 #include "presets/PresetFile.h"
 #include "support/EditorTestSupport.h"
 #include "support/TestSupport.h"
+#include "ui/Look.h"
 
 using editortest::plainOf;
 using editortest::setPlain;

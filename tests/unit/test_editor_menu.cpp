@@ -2,7 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "editor/Look.h"
 #include "editor/MakerSite.h"
 #include "editor/PluginEditor.h"
 #include "engine/Parameters.h"
@@ -11,6 +10,7 @@
 #include "presets/GlobalSettings.h"
 #include "presets/PresetFile.h"
 #include "support/EditorTestSupport.h"
+#include "ui/Look.h"
 
 using editortest::plainOf;
 using editortest::setPlain;

@@ -6,14 +6,14 @@
 
 #include <limits>
 
-#include "editor/EditorHooks.h"
-#include "editor/Look.h"
 #include "editor/PluginEditor.h"
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
 #include "presets/BankPaths.h"
 #include "support/EditorTestSupport.h"
 #include "support/TestSupport.h"
+#include "ui/EditorHooks.h"
+#include "ui/Look.h"
 
 using editortest::plainOf;
 using editortest::setPlain;

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "editor/HelpStripTexts.h"
-#include "editor/Look.h"
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
 #include "engine/VktcBlock.h"
+#include "ui/Look.h"
 
 namespace
 {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -682,6 +683,91 @@ TEST (HoldAnalysis, BinFrequencyFollowsThePhaseAdvanceAlsoWhereTheEarlierFrameIs
         EXPECT_NEAR (frequency[k], expected, 1.0e-12) << "bin " << k;
     }
     EXPECT_GT (silentBins, 0) << "no bin of the earlier frame came out exactly zero";
+}
+
+TEST (HoldUnit, PrimingAUsedUnitMatchesResetThenRun)
+{
+    // primeHold leaves the old rings and spectra where they are. A unit that has run for a
+    // while and then has every ring and spectrum filled with NaN, primed, must give the same
+    // samples as a unit reset and run over the same input: through the priming, its output
+    // ring, and a further stretch with several grabs, bit for bit.
+    const struct { double rate; int unitChannels, signalChannels; bool sync; int primeWindows, primeExtra; } cases[] = {
+        { 48000.0, 2, 2, false, 3, 0 },  { 48000.0, 2, 2, true, 3, 0 },   { 44100.0, 1, 1, false, 3, 0 },
+        { 192000.0, 2, 2, false, 3, 0 }, { 96000.0, 2, 2, true, 3, 0 },   { 48000.0, 2, 2, false, 0, 700 },
+        { 48000.0, 2, 1, false, 3, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        HoldUnit used, fresh;
+        prepareHold (used, c.rate, c.unitChannels);
+        prepareHold (fresh, c.rate, c.unitChannels);
+        const int primeLength = c.primeWindows * used.windowSize + c.primeExtra;
+        const TimingFor timing = c.sync ? playingHost (c.rate, 0.25, 128.0, 0.3)
+                                        : constantTiming (freeTiming (8.0, 0.5));
+        const auto name = juce::String (c.rate) + " Hz, " + juce::String (c.unitChannels) + "/"
+                        + juce::String (c.signalChannels) + " channels, " + (c.sync ? "Sync" : "Free")
+                        + ", priming " + juce::String (primeLength);
+
+        runHold (used, noise (c.unitChannels, (int) c.rate / 2, 5), 512, timing);
+        for (auto* a : { &used.inputRing, &used.outputRing, &used.accumulator, &used.magnitude, &used.frequency,
+                         &used.phasorRe, &used.phasorIm, &used.rotationRe, &used.rotationIm })
+            for (int ch = 0; ch < a->getNumChannels(); ++ch)
+                std::fill (a->getWritePointer (ch), a->getWritePointer (ch) + a->getNumSamples(),
+                           std::numeric_limits<double>::quiet_NaN());
+
+        const Signal prime = noise (c.signalChannels, primeLength, 7);
+        juce::AudioBuffer<double> primed[2];
+        for (auto& buffer : primed)
+        {
+            buffer.setSize (c.signalChannels, primeLength);
+            for (int ch = 0; ch < c.signalChannels; ++ch)
+                std::copy (prime[(size_t) ch].begin(), prime[(size_t) ch].end(), buffer.getWritePointer (ch));
+        }
+        primeHold (used, primed[0], primeLength, timing (-primeLength));
+        resetHold (fresh);
+        processHoldBlock (fresh, primed[1], primeLength, timing (-primeLength));
+
+        auto sameBits = [] (const double* a, const double* b, size_t count)
+        {
+            return std::memcmp (a, b, sizeof (double) * count) == 0;
+        };
+        auto sameOutputRings = [&]
+        {
+            juce::AudioBuffer<double> rings[2] = { { c.unitChannels, HoldUnit::outputRingSize },
+                                                   { c.unitChannels, HoldUnit::outputRingSize } };
+            readHoldOutput (used, rings[0], HoldUnit::outputRingSize);
+            readHoldOutput (fresh, rings[1], HoldUnit::outputRingSize);
+            for (int ch = 0; ch < c.unitChannels; ++ch)
+                if (! sameBits (rings[0].getReadPointer (ch), rings[1].getReadPointer (ch), HoldUnit::outputRingSize))
+                    return false;
+            return true;
+        };
+
+        for (int ch = 0; ch < c.signalChannels; ++ch)
+            EXPECT_TRUE (sameBits (primed[0].getReadPointer (ch), primed[1].getReadPointer (ch), (size_t) primeLength))
+                << name << ", priming, channel " << ch;
+        EXPECT_TRUE (sameOutputRings()) << name << ", after the priming";
+
+        const Signal later = noise (c.signalChannels, (int) (0.6 * c.rate), 9);
+        const Signal outputs[2] = { runHold (used, later, 64, timing), runHold (fresh, later, 64, timing) };
+        for (int ch = 0; ch < c.signalChannels; ++ch)
+            EXPECT_TRUE (sameBits (outputs[0][(size_t) ch].data(), outputs[1][(size_t) ch].data(), later[0].size()))
+                << name << ", later, channel " << ch;
+        EXPECT_TRUE (sameOutputRings()) << name << ", at the end";
+        EXPECT_GE (used.grabStart[0] + used.grabStart[1], (int64_t) c.rate / 4) << name << ": grabs in the later stretch";
+
+        // The analyses after the priming store their frequencies again.
+        const int newest = ! used.slotAnalysed[1] || (used.slotAnalysed[0] && used.grabStart[0] > used.grabStart[1]) ? 0 : 1;
+        ASSERT_TRUE (used.slotAnalysed[newest]) << name;
+        ASSERT_GT (used.grabStart[newest], (int64_t) primeLength) << name;
+        for (int ch = 0; ch < c.unitChannels; ++ch)
+        {
+            const double* row = used.frequency.getReadPointer (newest * c.unitChannels + ch);
+            EXPECT_TRUE (std::all_of (row, row + used.windowSize / 2 + 1, [] (double f) { return std::isfinite (f); }))
+                << name << ", channel " << ch;
+        }
+        EXPECT_EQ (used.historyCount(), fresh.historyCount()) << name;
+    }
 }
 
 TEST (HoldUnit, SynthesisHopsGiveTheSameBitsInBothBuilds)

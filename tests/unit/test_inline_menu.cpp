@@ -5,9 +5,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "editor/InlineMenu.h"
-#include "editor/Look.h"
 #include "support/TestSupport.h"
+#include "ui/InlineMenu.h"
+#include "ui/Look.h"
 
 namespace
 {

@@ -3,10 +3,10 @@
 #include <limits>
 
 #include "VelkBinaryData.h"
-#include "editor/EditorHooks.h"
 #include "editor/HelpTextTable.h"
-#include "editor/Look.h"
 #include "engine/Parameters.h"
+#include "ui/EditorHooks.h"
+#include "ui/Look.h"
 
 namespace
 {

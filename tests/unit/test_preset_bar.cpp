@@ -4,12 +4,12 @@
 
 #include "browser/ZVBankBar.h"
 #include "browser/ZVBankBrowser.h"
-#include "editor/Look.h"
 #include "engine/PluginProcessor.h"
 #include "presets/BankPaths.h"
 #include "presets/PresetFile.h"
 #include "support/EditorTestSupport.h"
 #include "support/TestSupport.h"
+#include "ui/Look.h"
 
 namespace
 {

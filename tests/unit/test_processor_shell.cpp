@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -289,22 +291,50 @@ TEST (ProcessorShell, ParameterChangesReachTheEngineBlock)
     EXPECT_FLOAT_EQ (PluginProcessorProbe::engine (processor).parameterBlock.mix.load(), 25.0f);
 }
 
+namespace
+{
+    // In a process where no processor was made yet: the first processor reads the switch from
+    // the settings file, a later one leaves it as the editor set it. Ends the process with 0
+    // when both hold, 1 otherwise; says what it saw on stderr.
+    [[noreturn]] void readTheTooltipSwitchInAFreshModule()
+    {
+        {
+            auto settings = openGlobalSettings();
+            settings->setValue (GlobalSettingsKeys::tooltipOn, "1");
+            settings->saveIfNeeded();
+        }
+        int afterFirst = -1;
+        int afterSecond = -1;
+        {
+            PluginProcessor first;
+            afterFirst = tooltipsOn.load();
+
+            tooltipsOn.exchange (0); // as the editor's switch would
+            {
+                auto settings = openGlobalSettings();
+                settings->setValue (GlobalSettingsKeys::tooltipOn, "1");
+                settings->saveIfNeeded();
+            }
+            PluginProcessor second;
+            afterSecond = tooltipsOn.load();
+        }
+        std::fprintf (stderr, "switch after the first processor %d, after the second %d\n", afterFirst, afterSecond);
+        std::fflush (stderr);
+
+        // _Exit skips main's clean-up: this process's private HOME goes here.
+        const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+        if (home.getFileName().startsWith ("velk-test-"))
+            home.deleteRecursively();
+        std::_Exit (afterFirst == 1 && afterSecond == 0 ? 0 : 1);
+    }
+}
+
 TEST (ProcessorShell, ReadsTheTooltipSwitchOncePerModule)
 {
-    // Needs a process of its own (as ctest runs it): the switch is read once per module.
-    {
-        auto settings = openGlobalSettings();
-        settings->setValue (GlobalSettingsKeys::tooltipOn, "1");
-        ASSERT_TRUE (settings->saveIfNeeded());
-    }
-    PluginProcessor first;
-    EXPECT_EQ (tooltipsOn.load(), 1);
-
-    tooltipsOn.exchange (0); // as the editor's switch would
-    {
-        auto settings = openGlobalSettings();
-        settings->setValue (GlobalSettingsKeys::tooltipOn, "1");
-    }
-    PluginProcessor second;
-    EXPECT_EQ (tooltipsOn.load(), 0) << "only the first instance reads the file";
+    // The switch is read once per loaded module, so the check runs in a process of its own
+    // (this test program started afresh), whatever ran before it in this one.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (readTheTooltipSwitchInAFreshModule(), ::testing::ExitedWithCode (0),
+                 "switch after the first processor 1, after the second 0")
+        << "the first processor reads the file; only the first";
 }

@@ -182,6 +182,12 @@ TEST_F (TrashTest, AnItemOnAnotherFileSystemGoesToThatFileSystemsTrash)
     EXPECT_EQ (info.st_mode & 0777, 0700u);
     EXPECT_FALSE (trash.getChildFile ("files/Far.VELKPreset").exists());
 
+    // 1,000 folders down on the volume: the same Trash, and the whole way from its top in Path.
+    const auto deepRelative = juce::String::repeatedString ("d/", 1000) + "Deep.VELKPreset";
+    EXPECT_EQ (moveToTrash (put (deepRelative)), ownTrash.getChildFile ("files/Deep.VELKPreset"));
+    EXPECT_TRUE (ownTrash.getChildFile ("info/Deep.VELKPreset.trashinfo").loadFileAsString()
+                     .startsWith ("[Trash Info]\nPath=" + deepRelative + "\nDeletionDate="));
+
     // A sticky $top/.Trash made by an administrator: $top/.Trash/$uid.
     const auto shared = mountPoint.getChildFile (".Trash");
     ASSERT_TRUE (shared.createDirectory());

@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "editor/LAFs.h"
-#include "editor/Look.h"
 #include "editor/MBitScope.h"
 #include "editor/MControls.h"
 #include "editor/MSegmentArc.h"
@@ -12,6 +11,7 @@
 #include "engine/Parameters.h"
 #include "engine/PluginProcessor.h"
 #include "support/TestSupport.h"
+#include "ui/Look.h"
 
 namespace
 {

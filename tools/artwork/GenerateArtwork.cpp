@@ -4,8 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "editor/Look.h"
 #include "editor/PanelColours.h"
+#include "ui/Look.h"
 
 namespace
 {

@@ -65,14 +65,14 @@ namespace
         juce::AudioBuffer<double> block (channels, blockSize);
         juce::Random random (1);
 
-        // Switch-on, as the engine does it: reset, prime over 3N samples, then the first block.
+        // Switch-on, as the engine does it: the priming run over 3N samples from a restart, then
+        // the first block.
         const int primeLength = 3 * unit.windowSize;
         juce::AudioBuffer<double> prime (channels, primeLength);
         fillNoise (prime, random);
         fillNoise (block, random);
         auto start = Clock::now();
-        resetHold (unit);
-        processHoldBlock (unit, prime, primeLength, timingFor (sync, sampleRate, -primeLength));
+        primeHold (unit, prime, primeLength, timingFor (sync, sampleRate, -primeLength));
         processHoldBlock (unit, block, blockSize, timingFor (sync, sampleRate, 0));
         const double switchOn = microsecondsSince (start);
 

@@ -1,4 +1,4 @@
-#include "editor/EditorHooks.h"
+#include "ui/EditorHooks.h"
 
 std::function<bool()>& tooltipOnHook()
 {

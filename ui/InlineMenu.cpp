@@ -1,6 +1,6 @@
-#include "editor/InlineMenu.h"
+#include "ui/InlineMenu.h"
 
-#include "editor/Look.h"
+#include "ui/Look.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "editor/Look.h"
+#include "ui/Look.h"
 
 #include "VelkBinaryData.h"
 

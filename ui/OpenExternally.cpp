@@ -1,4 +1,4 @@
-#include "editor/OpenExternally.h"
+#include "ui/OpenExternally.h"
 
 #include <algorithm>
 #include <memory>
