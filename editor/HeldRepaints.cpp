@@ -15,7 +15,7 @@ void HeldRepaints::paint (juce::Graphics& g)
 
 bool HeldRepaints::passes() const
 {
-    return flushing || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown();
+    return flushing || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || control.isMouseOver();
 }
 
 bool HeldRepaints::invalidateAll()

@@ -358,9 +358,10 @@ void PluginGUI::sliderValueChanged (juce::Slider* slider)
     }
 
     // The knob repaints itself; of the panel only its value text can have changed. While the
-    // user moves a knob it follows at once; a change from the host (automation) reaches the
-    // text with the next poll, at most 100 ms later, as the value labels do.
-    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || slider->isMouseButtonDown())
+    // user moves a knob (a button down, or the wheel over it) the text follows at once; a change
+    // from the host (automation) reaches it with the next poll, at most 100 ms later, as the
+    // value labels do.
+    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || slider->isMouseOverOrDragging())
         refreshValueText (labelIndexOf (slider));
 }
 
