@@ -10,6 +10,7 @@
 
 #include "browser/ZVBankBar.h"
 #include "browser/ZVBankBrowser.h"
+#include "editor/HostKeyboardFocus.h"
 #include "editor/PluginGUI.h"
 #include "editor/VersionWindowGui.h"
 #include "presets/VelkStrings.h"
@@ -209,6 +210,10 @@ public:
     VersionWindowGui aboutWindow;
     juce::Image aboutBackdrop;
     juce::Array<juce::Component*> hiddenChildren;
+
+    // Keeps the keyboard focus on what a click chose when the host moves the X focus
+    // (declared last: it listens to the children above and goes first).
+    HostKeyboardFocus hostFocus { *this };
 
 private:
     int currentSlot() const;

@@ -9,6 +9,10 @@
 #include <chrono>
 #include <vector>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -367,8 +371,11 @@ namespace velkhost
         class XEditorSession : public EditorSession
         {
         public:
-            XEditorSession (juce::Component& editorToUse, Display* displayToUse)
-                : editor (editorToUse), display (displayToUse) {}
+            XEditorSession (juce::Component& editorToUse, Display* displayToUse,
+                            std::function<bool()> hostFocusCheck = nullptr)
+                : editor (editorToUse), display (displayToUse), hostFocus (std::move (hostFocusCheck)) {}
+
+            bool hostHoldsTheFocus() override { return hostFocus != nullptr && hostFocus(); }
 
             int width() const override { return editor.getWidth(); }
             int height() const override { return editor.getHeight(); }
@@ -497,11 +504,128 @@ namespace velkhost
 
             juce::Component& editor;
             Display* display;
+            std::function<bool()> hostFocus;
             juce::Image last;
         };
     }
 
+    namespace
+    {
+        // The window a desktop host gives a plug-in to live in, with what a window manager and
+        // the host's toolkit do on a click: the host's top window at (0, 0) of the screen, a 1 x 1
+        // focus window inside it that holds the X input focus (as GTK keeps one), a passive grab
+        // of the pointer buttons on the top window (a window manager's click-to-focus) that moves
+        // the X focus to the top window before the click goes on to the window under the pointer,
+        // and the toolkit's answer 30 ms later: the focus into its focus window once more. Runs a
+        // thread of its own on a display connection of its own.
+        class EmbeddingHostWindow
+        {
+        public:
+            EmbeddingHostWindow (int width, int height)
+            {
+                display = XOpenDisplay (nullptr);
+                if (display == nullptr)
+                    return;
+
+                const auto root = DefaultRootWindow (display);
+                top = XCreateSimpleWindow (display, root, 0, 0, (unsigned int) width, (unsigned int) height, 0, 0, 0);
+                XSetWindowAttributes attributes {};
+                focusWindow = XCreateWindow (display, top, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, &attributes);
+                XSelectInput (display, focusWindow, KeyPressMask | KeyReleaseMask);
+                XMapWindow (display, focusWindow);
+                XMapRaised (display, top);
+                XSync (display, False);
+                waitUntilViewable();
+                XSetInputFocus (display, focusWindow, RevertToParent, CurrentTime);
+                XGrabButton (display, AnyButton, AnyModifier, top, False, ButtonPressMask,
+                             GrabModeSync, GrabModeAsync, None, None);
+                XSync (display, False);
+                thread = std::thread ([this] { run(); });
+            }
+
+            ~EmbeddingHostWindow()
+            {
+                stop = true;
+                if (thread.joinable())
+                    thread.join();
+                if (display != nullptr)
+                {
+                    XDestroyWindow (display, top);
+                    XCloseDisplay (display);
+                }
+            }
+
+            bool isOpen() const { return display != nullptr; }
+
+            // Whether the focus window holds the X input focus.
+            bool holdsTheFocus() const
+            {
+                ::Window focused = 0;
+                int revert = 0;
+                XGetInputFocus (display, &focused, &revert);
+                return focused == focusWindow;
+            }
+            ::Window window() const { return top; }
+
+        private:
+            void waitUntilViewable()
+            {
+                for (int i = 0; i < 200; ++i)
+                {
+                    XWindowAttributes a {};
+                    if (XGetWindowAttributes (display, top, &a) && a.map_state == IsViewable)
+                        return;
+                    std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                }
+            }
+
+            void run()
+            {
+                using clock = std::chrono::steady_clock;
+                auto toolkitAnswerAt = clock::time_point::max();
+                while (! stop)
+                {
+                    while (XPending (display) > 0)
+                    {
+                        XEvent event;
+                        XNextEvent (display, &event);
+                        if (event.type == ButtonPress)
+                        {
+                            XSetInputFocus (display, top, RevertToParent, event.xbutton.time);
+                            XAllowEvents (display, ReplayPointer, event.xbutton.time);
+                            XFlush (display);
+                            toolkitAnswerAt = clock::now() + std::chrono::milliseconds (30);
+                        }
+                    }
+
+                    if (clock::now() >= toolkitAnswerAt)
+                    {
+                        toolkitAnswerAt = clock::time_point::max();
+                        XSetInputFocus (display, focusWindow, RevertToParent, CurrentTime);
+                        XFlush (display);
+                    }
+                    std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                }
+            }
+
+            Display* display = nullptr;
+            ::Window top = 0, focusWindow = 0;
+            std::atomic<bool> stop { false };
+            std::thread thread;
+        };
+    }
+
     bool Plugin::runEditorScript (const std::function<void (EditorSession&)>& script)
+    {
+        return runEditorScriptIn (false, script);
+    }
+
+    bool Plugin::runEmbeddedEditorScript (const std::function<void (EditorSession&)>& script)
+    {
+        return runEditorScriptIn (true, script);
+    }
+
+    bool Plugin::runEditorScriptIn (bool embedded, const std::function<void (EditorSession&)>& script)
     {
         if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
             return false;
@@ -515,15 +639,23 @@ namespace velkhost
         if (XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
         {
             std::unique_ptr<juce::AudioProcessorEditor> editor (impl->instance->createEditorIfNeeded());
+            std::unique_ptr<EmbeddingHostWindow> host;
+            if (editor != nullptr && embedded)
+            {
+                host = std::make_unique<EmbeddingHostWindow> (editor->getWidth(), editor->getHeight() + hostStripHeight);
+                if (! host->isOpen())
+                    editor.reset();
+            }
+
             if (editor != nullptr)
             {
                 editor->setOpaque (true);
-                editor->addToDesktop (0);
+                editor->addToDesktop (0, host != nullptr ? (void*) host->window() : nullptr);
                 editor->setTopLeftPosition (0, 0);
                 editor->setVisible (true);
                 pumpMessages (400);
 
-                XEditorSession session (*editor, display);
+                XEditorSession session (*editor, display, [&host] { return host != nullptr && host->holdsTheFocus(); });
                 script (session);
                 ran = true;
 

@@ -81,6 +81,10 @@ namespace velkhost
 
         // A click of the right button at (x, y).
         virtual void rightClick (int x, int y) = 0;
+
+        // In an embedded session: whether the host's own focus window holds the X input focus.
+        // False in any other session.
+        virtual bool hostHoldsTheFocus() { return false; }
     };
 
     class Plugin
@@ -137,9 +141,21 @@ namespace velkhost
         // False (script not run) without a display or an editor.
         bool runEditorScript (const std::function<void (EditorSession&)>& script);
 
+        // The same with the editor embedded as a desktop host embeds it: the plug-in's window a
+        // child of a window the host owns, whose 1 x 1 focus window (as a toolkit keeps one)
+        // holds the X input focus, and a window manager's click-to-focus: a click anywhere in
+        // it first moves the X focus to the host's window and then reaches the plug-in, and
+        // 30 ms later the host's toolkit takes the focus back into its focus window. Below the
+        // editor the host's window has a strip of its own, hostStripHeight pixels high (editor
+        // positions y = height() .. height() + hostStripHeight - 1).
+        static constexpr int hostStripHeight = 40;
+        bool runEmbeddedEditorScript (const std::function<void (EditorSession&)>& script);
+
         struct Impl;
 
     private:
+        bool runEditorScriptIn (bool embedded, const std::function<void (EditorSession&)>& script);
+
         explicit Plugin (std::unique_ptr<Impl>);
         std::unique_ptr<Impl> impl;
     };
