@@ -58,6 +58,8 @@ void MBitScope::paint (juce::Graphics& g)
         const auto step = aw / (float) n;
 
         juce::Path inputPath, outputPath;
+        inputPath.preallocateSpace (3 * n);
+        outputPath.preallocateSpace (6 * n);
         for (int i = 0; i < n && start + i < numSamples; ++i)
         {
             const auto x = x0 + (float) i * step;

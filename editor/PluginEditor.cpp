@@ -55,6 +55,10 @@ PluginEditor::PluginEditor (PluginProcessor& processorToUse)
     setName ("Main editor");
     addAndMakeVisible (panel);
 
+    // The top strip's fill and the opaque panel below it cover every pixel, so the host's
+    // wrapper behind the editor need not paint when part of the window repaints.
+    setOpaque (true);
+
     setupWindowSize();
 
     menuButton.setTitle ("Menu");

@@ -6,7 +6,10 @@
 #include "engine/PluginProcessor.h"
 #include "ui/Look.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace
@@ -85,6 +88,8 @@ PluginGUI::PluginGUI (PluginProcessor& p)
 {
     scope.inSamples.resize (scopeLength);
     scope.outSamples.resize (scopeLength);
+    nextInSamples.resize (scopeLength);
+    nextOutSamples.resize (scopeLength);
     scope.inLevelDb = levelFloorDb;
     scope.outLevelDb = levelFloorDb;
     scope.hasData = false;
@@ -92,6 +97,10 @@ PluginGUI::PluginGUI (PluginProcessor& p)
 
     bypassButton.setName (ParamIDs::bypass);
     segmentArc.setInterceptsMouseClicks (false, false);
+
+    // Every pixel is painted (the layer starts with an opaque fill), so nothing behind the
+    // panel needs painting when part of it repaints.
+    setOpaque (true);
 
     auto& state = processor.getValueTreeState();
 
@@ -160,6 +169,11 @@ PluginGUI::PluginGUI (PluginProcessor& p)
         knob->setLookAndFeel (knobLooks[i]);
         addAndMakeVisible (knob);
 
+        // An automated knob redraws at the scope rate, not on each of the host's changes.
+        auto* held = new HeldRepaints (*knob);
+        knob->setCachedComponentImage (held);
+        heldKnobRepaints.add (held);
+
         if (knob == &segmentKnob)
             addAndMakeVisible (segmentArc);
     }
@@ -175,6 +189,13 @@ PluginGUI::PluginGUI (PluginProcessor& p)
 
     lastInputValue = inputKnob.getValue();
     lastOutputValue = outputKnob.getValue();
+
+    shownLook = currentLook();
+    for (auto* knob : valueLabelKnobs)
+    {
+        shownValueTexts.add (knob->getTextFromValue (knob->getValue()));
+        shownValueAlphas.add (knob->getAlpha());
+    }
 
     for (auto* control : helpControls)
         control->setWantsKeyboardFocus (false);
@@ -298,7 +319,7 @@ void PluginGUI::setupValueLabel (MSlider& knob, int x, int y, int width, int hei
             knob.setValue (knob.getValueFromText (typed), juce::sendNotificationSync);
 
         label->setText (knob.getTextFromValue (knob.getValue()), juce::dontSendNotification);
-        repaint();
+        refreshValueText (labelIndexOf (&knob));
     };
 
     addAndMakeVisible (label);
@@ -336,7 +357,40 @@ void PluginGUI::sliderValueChanged (juce::Slider* slider)
         lastOutputValue = outputKnob.getValue();
     }
 
-    repaint();
+    // The knob repaints itself; of the panel only its value text can have changed. While the
+    // user moves a knob (a button down, or the wheel over it) the text follows at once; a change
+    // from the host (automation) reaches it with the next poll, at most 100 ms later, as the
+    // value labels do.
+    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || slider->isMouseOverOrDragging())
+        refreshValueText (labelIndexOf (slider));
+}
+
+int PluginGUI::labelIndexOf (const juce::Slider* knob) const noexcept
+{
+    return valueLabelKnobs.indexOf (const_cast<juce::Slider*> (knob));
+}
+
+juce::Rectangle<int> PluginGUI::valueAreaPixels (int labelIndex) const noexcept
+{
+    // Out to whole pixels, with one more each side for the antialiased edges of the MIX box.
+    return toPixels (valueAreas[labelIndex].toFloat() * 0.5f).getSmallestIntegerContainer().expanded (1);
+}
+
+void PluginGUI::refreshValueText (int labelIndex)
+{
+    if (! juce::isPositiveAndBelow (labelIndex, valueLabelKnobs.size())
+        || ! juce::isPositiveAndBelow (labelIndex, shownValueTexts.size()))
+        return;
+
+    auto* knob = valueLabelKnobs[labelIndex];
+    const auto text = knob->getTextFromValue (knob->getValue());
+    const float alpha = knob->getAlpha();
+    if (text == shownValueTexts[labelIndex] && alpha == shownValueAlphas[labelIndex])
+        return;
+
+    shownValueTexts.set (labelIndex, text);
+    shownValueAlphas.set (labelIndex, alpha);
+    repaint (valueAreaPixels (labelIndex));
 }
 
 //==============================================================================
@@ -377,7 +431,18 @@ void PluginGUI::pollModelAndHold()
     }
 
     updateSafeSegment (h);
-    repaint();
+
+    // Only what changed: the whole panel when the background layer's look did, else the value
+    // texts whose text or alpha moved.
+    const auto look = currentLook();
+    if (look != shownLook)
+    {
+        shownLook = look;
+        repaint();
+    }
+
+    for (int i = 0; i < valueLabelKnobs.size(); ++i)
+        refreshValueText (i);
 }
 
 void PluginGUI::updateSafeSegment (int holdMode)
@@ -420,22 +485,117 @@ void PluginGUI::updateScope()
 {
     updateHelpText();
 
-    processor.copyScopeSamples (scope.inSamples.getRawDataPointer(), scope.outSamples.getRawDataPointer(),
-                                juce::jmin (scopeLength, scope.inSamples.size(), scope.outSamples.size()));
-    keepFinite (scope.inSamples);
-    keepFinite (scope.outSamples);
+    processor.copyScopeSamples (nextInSamples.getRawDataPointer(), nextOutSamples.getRawDataPointer(),
+                                juce::jmin (scopeLength, nextInSamples.size(), nextOutSamples.size()));
+    keepFinite (nextInSamples);
+    keepFinite (nextOutSamples);
+
+    // A copy with the same traces (no audio since the last one) leaves the scope as it is.
+    const auto same = [] (const juce::Array<float>& a, const juce::Array<float>& b)
+    {
+        return a.size() == b.size() && std::memcmp (a.begin(), b.begin(), sizeof (float) * (size_t) a.size()) == 0;
+    };
+    bool changed = ! scope.hasData;
+    if (! same (nextInSamples, scope.inSamples) || ! same (nextOutSamples, scope.outSamples))
+    {
+        scope.inSamples.swapWith (nextInSamples);
+        scope.outSamples.swapWith (nextOutSamples);
+        changed = true;
+    }
 
     inputPeak.pushValue (processor.takeInputPeak());
     outputPeak.pushValue (processor.takeOutputPeak());
 
-    scope.inLevelDb = levelDb (inputPeak.getValue());
-    scope.outLevelDb = levelDb (outputPeak.getValue());
+    const float inDb = levelDb (inputPeak.getValue());
+    const float outDb = levelDb (outputPeak.getValue());
+    changed = changed || inDb != scope.inLevelDb || outDb != scope.outLevelDb;
+
+    scope.inLevelDb = inDb;
+    scope.outLevelDb = outDb;
     scope.hasData = true;
-    scope.repaint();
+    if (changed)
+        scope.repaint();
+
+    for (auto* held : heldKnobRepaints)
+        held->flush();
 }
 
 //==============================================================================
+PluginGUI::BackgroundLook PluginGUI::currentLook() const
+{
+    BackgroundLook look;
+    look.divisionLit = processor.getHoldMode() == 2;
+    switch (processor.getModelIndex())
+    {
+        case 0: look.options = 1; break;
+        case 2: look.options = 2; break;
+        case 3: look.options = processor.hasMultiChannelInput() ? 3 : 0; break;
+        default: look.options = 0; break;
+    }
+    return look;
+}
+
+bool PluginGUI::CacheKey::operator== (const CacheKey& other) const noexcept
+{
+    return width == other.width && height == other.height && scale == other.scale && look == other.look
+        && std::equal (std::begin (artwork), std::end (artwork), std::begin (other.artwork));
+}
+
+PluginGUI::CacheKey PluginGUI::cacheKeyFor (float scale, const BackgroundLook& look) const noexcept
+{
+    CacheKey key;
+    key.width = getWidth();
+    key.height = getHeight();
+    key.scale = scale;
+    key.look = look;
+    const juce::Image* images[] = { &backgroundImage, &bitsImage, &rateImage, &multiplyImage, &channelsImage };
+    for (size_t i = 0; i < std::size (images); ++i)
+        key.artwork[i] = images[i]->getPixelData();
+    return key;
+}
+
 void PluginGUI::paint (juce::Graphics& g)
+{
+    const auto look = currentLook();
+    if (cachesBackground)
+        paintCachedBackground (g, look);
+    else
+        paintBackgroundLayer (g, look);
+
+    for (int i = 0; i < valueLabels.size(); ++i)
+        paintValueText (g, i);
+
+    paintHelpStrip (g);
+}
+
+void PluginGUI::paintCachedBackground (juce::Graphics& g, const BackgroundLook& look)
+{
+    // Drawn in physical pixels: a window on a scaled display (or a host's scale factor) gets
+    // a layer at its own resolution, copied one to one.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto key = cacheKeyFor (scale, look);
+    const int w = juce::roundToInt ((float) getWidth() * scale);
+    const int h = juce::roundToInt ((float) getHeight() * scale);
+    if (w <= 0 || h <= 0)
+        return;
+
+    if (! backgroundCache.isValid() || ! (key == backgroundCacheKey))
+    {
+        // Opaque from its first fill, so kept without alpha: copying it is a plain copy.
+        backgroundCache = juce::Image (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
+        juce::Graphics layer (backgroundCache);
+        layer.addTransform (juce::AffineTransform::scale (scale));
+        paintBackgroundLayer (layer, look);
+        backgroundCacheKey = key;
+    }
+
+    if (scale == 1.0f)
+        g.drawImageAt (backgroundCache, 0, 0);
+    else
+        g.drawImageTransformed (backgroundCache, juce::AffineTransform::scale (1.0f / scale));
+}
+
+void PluginGUI::paintBackgroundLayer (juce::Graphics& g, const BackgroundLook& look) const
 {
     g.fillAll (PanelColours::panelFill);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
@@ -443,9 +603,8 @@ void PluginGUI::paint (juce::Graphics& g)
     if (backgroundImage.isValid())
         g.drawImage (backgroundImage, toPixels (artworkPlace), juce::RectanglePlacement::stretchToFit);
 
-    const int holdMode = processor.getHoldMode();
     paintChevron (g, holdPlace, true);
-    paintChevron (g, divisionPlace, holdMode == 2);
+    paintChevron (g, divisionPlace, look.divisionLit);
     paintChevron (g, modelPlace, true);
 
     const auto drawOption = [&] (const juce::Image& image, juce::Rectangle<float> imagePlace, juce::Rectangle<float> boxPlace)
@@ -455,9 +614,9 @@ void PluginGUI::paint (juce::Graphics& g)
         paintChevron (g, boxPlace, true);
     };
 
-    switch (processor.getModelIndex())
+    switch (look.options)
     {
-        case 0:
+        case 1:
             drawOption (bitsImage, optionImagePlace, optionPlace);
             drawOption (rateImage, rateImagePlace, ratePlace);
             break;
@@ -465,26 +624,20 @@ void PluginGUI::paint (juce::Graphics& g)
             drawOption (multiplyImage, optionImagePlace, optionPlace);
             break;
         case 3:
-            if (processor.hasMultiChannelInput())
-                drawOption (channelsImage, optionImagePlace, optionPlace);
+            drawOption (channelsImage, optionImagePlace, optionPlace);
             break;
         default:
             break;
     }
 
-    for (int i = 0; i < valueLabels.size(); ++i)
-        if (i != mixLabelIndex)
-            paintValueText (g, i);
-
+    // Nothing of the layer overlaps the value texts drawn over it, except the MIX box under
+    // its own text.
     paintMixValueBox (g);
-    paintValueText (g, mixLabelIndex);
 
     g.setColour (PanelColours::text);
     g.setFont (makeFont (0.86f * toY (wetLetterPlace.getHeight()), false));
     g.drawText ("W", toPixels (wetLetterPlace), juce::Justification::centred, false);
     g.drawText ("D", toPixels (dryLetterPlace), juce::Justification::centred, false);
-
-    paintHelpStrip (g);
 }
 
 void PluginGUI::paintChevron (juce::Graphics& g, juce::Rectangle<float> box, bool lit) const

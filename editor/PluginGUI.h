@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "editor/HeldRepaints.h"
 #include "editor/LAFs.h"
 #include "editor/MBitScope.h"
 #include "editor/MControls.h"
@@ -73,6 +74,11 @@ public:
 
     juce::Image backgroundImage, bitsImage, rateImage, multiplyImage, channelsImage;
 
+    // Off: every paint draws the background layer afresh (the reference the cached path is
+    // compared with in the tests). On: the layer is drawn once per size, scale and look into
+    // backgroundCache and only copied from there.
+    bool cachesBackground = true;
+
     MBitScope scope;
     PeakHolder inputPeak, outputPeak;
 
@@ -118,6 +124,30 @@ private:
     void updateScope();
     void updateSafeSegment (int holdMode);
 
+    // Repaints a knob's value area when its text or alpha differs from the last one seen.
+    void refreshValueText (int labelIndex);
+    int labelIndexOf (const juce::Slider*) const noexcept;
+    juce::Rectangle<int> valueAreaPixels (int labelIndex) const noexcept;
+
+    // What the background layer shows besides the artwork: the option images (the model's, 0 =
+    // none, 1 = BITS and RATE, 2 = MULTIPLY, 3 = CHANNELS) and whether DIVISION's chevron is lit.
+    struct BackgroundLook
+    {
+        int options = 0;
+        bool divisionLit = false;
+        bool operator== (const BackgroundLook& other) const noexcept { return options == other.options && divisionLit == other.divisionLit; }
+        bool operator!= (const BackgroundLook& other) const noexcept { return ! operator== (other); }
+    };
+    BackgroundLook currentLook() const;
+
+    // The layer under the value texts and the help strip: fill, artwork, chevrons, option
+    // images, the MIX value box and the W and D letters. Depends only on the size and the look.
+    void paintBackgroundLayer (juce::Graphics&, const BackgroundLook&) const;
+
+    // Draws the background layer from backgroundCache, rebuilding it first when the size, the
+    // physical pixel scale, the look or the artwork differ from the ones it was drawn for.
+    void paintCachedBackground (juce::Graphics&, const BackgroundLook&);
+
     // Design units to pixels of the current size.
     float toX (float units) const noexcept;
     float toY (float units) const noexcept;
@@ -128,6 +158,31 @@ private:
     void paintValueText (juce::Graphics&, int labelIndex) const;
     void paintMixValueBox (juce::Graphics&) const;
     void paintHelpStrip (juce::Graphics&) const;
+
+    // The background layer at the size, scale and BackgroundLook it was drawn for (physical pixels).
+    struct CacheKey
+    {
+        int width = 0, height = 0;
+        float scale = 0.0f;
+        BackgroundLook look;
+        const void* artwork[5] {};
+        bool operator== (const CacheKey&) const noexcept;
+    };
+    juce::Image backgroundCache;
+    CacheKey backgroundCacheKey;
+    CacheKey cacheKeyFor (float scale, const BackgroundLook&) const noexcept;
+
+    // What the poll last saw: the look, and per value label its text and alpha.
+    BackgroundLook shownLook;
+    juce::StringArray shownValueTexts;
+    juce::Array<float> shownValueAlphas;
+
+    // The knobs' held repaints (each owned by its knob), flushed with every scope update.
+    juce::Array<HeldRepaints*> heldKnobRepaints;
+
+    // Scratch traces for the scope copy (same length as the scope's): the scope takes them only
+    // when they differ from what it shows.
+    juce::Array<float> nextInSamples, nextOutSamples;
 
     // Top edge of the help strip, in pixels.
     int helpStripTop() const noexcept;

@@ -551,3 +551,111 @@ TEST_F (ControlPanel, DimmedKnobsDimTheirValueTexts)
     EXPECT_EQ (countPixelsLike (off, panelText, holdRateValue, 30), 0) << "alpha 0.35 leaves no bright text";
     EXPECT_GT (countPixelsLike (free, panelText, holdRateValue, 30), 10);
 }
+
+// The background layer is drawn once per size, scale and look and then copied: every pixel of
+// the panel must match a panel that draws it afresh, whole or in part, at two sizes and at a
+// doubled pixel scale, and after a model or HOLD change that alters the layer.
+TEST_F (ControlPanel, CachedBackgroundPaintsTheSamePixelsAsAFreshOne)
+{
+    const auto firstDifference = [] (const juce::Image& a, const juce::Image& b) -> juce::String
+    {
+        if (a.getBounds() != b.getBounds())
+            return "sizes differ";
+        const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (da.getPixelColour (x, y) != db.getPixelColour (x, y))
+                    return "first difference at " + juce::String (x) + ", " + juce::String (y) + ": "
+                         + da.getPixelColour (x, y).toDisplayString (true) + " against " + db.getPixelColour (x, y).toDisplayString (true);
+        return {};
+    };
+
+    const auto largestChannelDifference = [] (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return 256;
+        int largest = 0;
+        const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto p = da.getPixelColour (x, y), q = db.getPixelColour (x, y);
+                largest = std::max ({ largest, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                      std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()) });
+            }
+        return largest;
+    };
+
+    const auto snapshot = [this] (juce::Rectangle<int> area, float scale, bool cached)
+    {
+        panel.cachesBackground = cached;
+        return panel.createComponentSnapshot (area, true, scale);
+    };
+
+    const struct { int width, height; float model, hold; } cases[] = {
+        { 1000, 500, 0.0f, 0.0f },  // Linear: BITS and RATE, DIVISION unlit
+        { 1500, 750, 2.0f, 2.0f },  // M.93: MULTIPLY, DIVISION lit
+        { 1133, 566, 1.0f, 1.0f },  // SP-1200: no option box, a width off the design grid
+    };
+
+    for (const auto& c : cases)
+    {
+        panel.setSize (c.width, c.height);
+        setPlain (ParamIDs::model, c.model);
+        setPlain (ParamIDs::hold, c.hold);
+        poll();
+
+        for (const float scale : { 1.0f, 2.0f })
+        {
+            const auto where = juce::String (c.width) + " x " + juce::String (c.height) + " at scale " + juce::String (scale);
+            const auto fresh = snapshot (panel.getLocalBounds(), scale, false);
+            snapshot (panel.getLocalBounds(), scale, true); // builds the layer
+            const auto cached = snapshot (panel.getLocalBounds(), scale, true);
+            EXPECT_EQ (firstDifference (cached, fresh), "") << where;
+
+            // A repaint of part of the panel, as the scope's and a knob's are. Painted afresh,
+            // the stretched artwork in part of the panel may differ from the whole picture by one
+            // step in a channel (the resampler's rounding at another origin), two where a trace
+            // is blended over it; the copied layer stays within those steps.
+            for (auto* part : { static_cast<juce::Component*> (&panel.scope), static_cast<juce::Component*> (&panel.mixKnob) })
+            {
+                const auto area = part->getBounds().expanded (3);
+                EXPECT_LE (largestChannelDifference (snapshot (area, scale, true), snapshot (area, scale, false)), 2)
+                    << where << ", part " << part->getName();
+            }
+        }
+    }
+
+    // A layer built for one look is not reused for another.
+    panel.setSize (1000, 500);
+    setPlain (ParamIDs::model, 0.0f);
+    poll();
+    snapshot (panel.getLocalBounds(), 1.0f, true);
+    setPlain (ParamIDs::model, 3.0f);
+    setPlain (ParamIDs::hold, 2.0f);
+    poll();
+    EXPECT_EQ (firstDifference (snapshot (panel.getLocalBounds(), 1.0f, true), snapshot (panel.getLocalBounds(), 1.0f, false)), "")
+        << "after a model and HOLD change";
+}
+
+// A knob that the host moves (no mouse button down) holds its repaint until the next scope
+// update instead of repainting on every change; a picture of the panel always shows the knob
+// where it is.
+TEST_F (ControlPanel, AHostChangeRedrawsItsKnobAtTheNextScopeUpdate)
+{
+    auto* held = dynamic_cast<HeldRepaints*> (panel.mixKnob.getCachedComponentImage());
+    ASSERT_NE (held, nullptr);
+    panel.timerCallback (PluginGUI::scopeTimerId);
+    EXPECT_FALSE (held->isHolding());
+
+    const juce::Rectangle<int> mixArcStart { 630, 250, 14, 14 }; // the arc's start, lower left
+    setPlain (ParamIDs::mix, 0.0f);
+    const auto before = countPixelsLike (render(), cyan, mixArcStart, 40);
+    setPlain (ParamIDs::mix, 100.0f);
+    EXPECT_TRUE (held->isHolding()) << "the host's change waits for the next scope update";
+    EXPECT_GT (countPixelsLike (render(), cyan, mixArcStart, 40), before) << "a picture shows the knob where it is";
+
+    setPlain (ParamIDs::mix, 50.0f);
+    panel.timerCallback (PluginGUI::scopeTimerId);
+    EXPECT_FALSE (held->isHolding()) << "the scope update lets the repaint through";
+}

@@ -1,6 +1,13 @@
 #include "HeadlessHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +19,12 @@
 #include <X11/keysym.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
+
+namespace juce
+{
+    // The Linux message loop's single turn (juce_events, not in its public headers).
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace velkhost
 {
@@ -52,6 +65,37 @@ namespace velkhost
     void pumpMessages (int milliseconds)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    }
+
+    double pumpMessagesTimingTurns (int milliseconds)
+    {
+        using Clock = std::chrono::steady_clock;
+        const auto end = Clock::now() + std::chrono::milliseconds (milliseconds);
+        double longest = 0.0;
+
+        std::vector<pollfd> fds;
+        auto fdsTakenAt = Clock::time_point();
+
+        for (auto now = Clock::now(); now < end; now = Clock::now())
+        {
+            // Sleeps until an event is ready, as the framework's own loop does (the list of the
+            // loop's descriptors is taken again every 100 ms, when windows may have come).
+            if (now - fdsTakenAt > std::chrono::milliseconds (100))
+            {
+                fds.clear();
+                for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+                    fds.push_back ({ fd, POLLIN, 0 });
+                fdsTakenAt = now;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (end - now).count();
+            if (poll (fds.data(), (nfds_t) fds.size(), (int) std::max<long long> (1, left)) <= 0)
+                continue;
+
+            const auto start = Clock::now();
+            if (juce::dispatchNextMessageOnSystemQueue (true))
+                longest = std::max (longest, std::chrono::duration<double, std::milli> (Clock::now() - start).count());
+        }
+        return longest;
     }
 
     struct Plugin::Impl

@@ -18,6 +18,11 @@ namespace velkhost
     // Runs the message loop for about this long (timers, async calls, the plug-in's run loop).
     void pumpMessages (int milliseconds);
 
+    // Runs the message loop for about this long, as pumpMessages does, and returns the longest
+    // single turn of it in milliseconds: one pass over the ready events, with everything the
+    // plug-in does inside its callbacks.
+    double pumpMessagesTimingTurns (int milliseconds);
+
     struct Parameter
     {
         int index = 0;
