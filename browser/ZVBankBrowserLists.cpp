@@ -89,8 +89,11 @@ namespace
 
     void sortPaths (juce::StringArray& paths)
     {
-        std::stable_sort (paths.begin(), paths.end(),
-                          [] (const juce::String& a, const juce::String& b) { return comparePathParts (a, b) < 0; });
+        // The walk often gives them in order already (always for a chain of single folders,
+        // where each comparison costs the length of the paths).
+        const auto less = [] (const juce::String& a, const juce::String& b) { return comparePathParts (a, b) < 0; };
+        if (! std::is_sorted (paths.begin(), paths.end(), less))
+            std::stable_sort (paths.begin(), paths.end(), less);
     }
 
     // sortPaths for the files of one folder: with the folder part equal, the order is that of

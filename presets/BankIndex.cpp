@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include <dirent.h>
@@ -48,12 +49,27 @@ namespace
         return (juce::uint64) text.hashCode64();
     }
 
+    // Every this many levels the walk keeps a handle (O_PATH) of a folder on its way down, and
+    // opens the folders below it by their path from there: a folder n levels deep costs at most
+    // this many name look-ups instead of n, and the walk holds at most
+    // bankMaxFolderDepth / anchorLevels handles.
+    constexpr int anchorLevels = 32;
+
     // One folder's visible children in file-system order, as the walk sees them: dot names,
     // links and names that are not valid UTF-8 left out, one lstat each. The folder is read
     // whole and closed before any child is visited. (The framework's iterator costs three system
     // calls per item and follows links.)
     struct FolderListing
     {
+        FolderListing() = default;
+        FolderListing (const FolderListing&) = delete;
+        FolderListing& operator= (const FolderListing&) = delete;
+        ~FolderListing()
+        {
+            if (anchor >= 0)
+                ::close (anchor);
+        }
+
         struct Item
         {
             size_t nameOffset = 0;   // into names, NUL-terminated
@@ -62,6 +78,10 @@ namespace
         };
 
         juce::String path;           // the folder's full path
+        int base = AT_FDCWD;         // the handle relativePath starts from (an ancestor's anchor)
+        std::string relativePath;    // the folder's path from base (its full path from AT_FDCWD)
+        int levelsFromBase = 0;      // names in relativePath
+        int anchor = -1;             // this folder's own handle when it is an anchor, else -1
         juce::String key;            // its path below the root with "/" separators; empty for the root
         juce::uint64 prefixHash = 0; // hash of path + "/"
         int depth = 0;               // folder levels below the folder the walk started in
@@ -76,11 +96,41 @@ namespace
             return path + "/" + juce::String::fromUTF8 (nameOf (item));
         }
 
-        void read()
+        // The folder's path for a child named name, from the nearest anchor.
+        void placeChild (FolderListing& child, const char* name) const
         {
-            DIR* dir = opendir (path.toRawUTF8());
-            if (dir == nullptr)
+            if (anchor >= 0)
+            {
+                child.base = anchor;
+                child.relativePath = name;
+                child.levelsFromBase = 1;
                 return;
+            }
+
+            child.base = base;
+            child.relativePath = relativePath + "/" + name;
+            child.levelsFromBase = levelsFromBase + 1;
+        }
+
+        // Reads the listing; the walk's first folder and every anchorLevels-th below it keep
+        // their handle. A child is opened without following a link in its last name (the walk
+        // has already left links out; this holds when one replaces a folder meanwhile).
+        void read (bool first)
+        {
+            const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (first ? 0 : O_NOFOLLOW);
+            const int fd = ::openat (base, relativePath.c_str(), flags);
+            if (fd < 0)
+                return;
+
+            if (first || levelsFromBase >= anchorLevels)
+                anchor = ::openat (fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+
+            DIR* dir = fdopendir (fd);
+            if (dir == nullptr)
+            {
+                ::close (fd);
+                return;
+            }
 
             while (const auto* entry = readdir (dir))
             {
@@ -213,18 +263,24 @@ namespace
     {
         std::vector<std::unique_ptr<FolderListing>> open;
 
-        const auto push = [&open] (juce::String path, juce::String key, juce::uint64 pathHash, int depth)
+        // parent: the listing that holds the folder (null for the walk's first); name: its name.
+        const auto push = [&open] (juce::String path, juce::String key, juce::uint64 pathHash, int depth,
+                                   const FolderListing* parent, const char* name)
         {
             auto listing = std::make_unique<FolderListing>();
+            if (parent != nullptr)
+                parent->placeChild (*listing, name);
+            else
+                listing->relativePath = path.toStdString();
             listing->path = std::move (path);
             listing->key = std::move (key);
             listing->prefixHash = 101 * pathHash + (juce::uint64) '/';
             listing->depth = depth;
-            listing->read();
+            listing->read (parent == nullptr);
             open.push_back (std::move (listing));
         };
 
-        push (folder.getFullPathName(), folderKey, hashOf (folder.getFullPathName()), 0);
+        push (folder.getFullPathName(), folderKey, hashOf (folder.getFullPathName()), 0, nullptr, nullptr);
         juce::uint64 fingerprint = 0;
 
         while (! open.empty())
@@ -259,7 +315,7 @@ namespace
 
             const auto name = juce::String::fromUTF8 (listing.nameOf (item));
             auto key = listing.key.isEmpty() ? name : listing.key + "/" + name;
-            push (std::move (path), std::move (key), pathHash, listing.depth + 1);
+            push (std::move (path), std::move (key), pathHash, listing.depth + 1, &listing, listing.nameOf (item));
         }
 
         return stopRequested (targets.thread) ? 0 : fingerprint;
@@ -441,7 +497,14 @@ int comparePathParts (const juce::String& a, const juce::String& b)
     if (sizeA == 0 || sizeB == 0)
         return sizeA == sizeB ? 0 : (sizeA == 0 ? -1 : 1);
 
-    for (size_t i = 0, j = 0;;)
+    // The parts the two share to the letter compare equal: start at the part of the first byte
+    // that differs.
+    const auto shared = std::min (sizeA, sizeB);
+    auto start = (size_t) (std::mismatch (textA, textA + shared, textB).first - textA);
+    while (start > 0 && textA[start - 1] != separator)
+        --start;
+
+    for (size_t i = start, j = start;;)
     {
         const auto* endA = static_cast<const char*> (std::memchr (textA + i, separator, sizeA - i));
         const auto* endB = static_cast<const char*> (std::memchr (textB + j, separator, sizeB - j));
