@@ -35,7 +35,7 @@ void HostKeyboardFocus::clicked (const juce::MouseEvent& e, bool press)
     wanted = choice;
 
     settleUntil = juce::Time::getMillisecondCounter() + (juce::uint32) settleMs;
-    focusedTicks = 0;
+    focusedSince = 0;
     startTimer (tickMs);
     settle();
 }
@@ -81,8 +81,8 @@ void HostKeyboardFocus::settle()
 {
     auto* peer = content.getPeer();
     auto* target = wanted.get();
-    if (peer == nullptr || target == nullptr || ! target->isShowing()
-        || (int) (juce::Time::getMillisecondCounter() - settleUntil) > 0)
+    const auto now = juce::Time::getMillisecondCounter();
+    if (peer == nullptr || target == nullptr || ! target->isShowing() || (int) (now - settleUntil) > 0)
     {
         stopTimer();
         return;
@@ -90,13 +90,14 @@ void HostKeyboardFocus::settle()
 
     if (peer->isFocused())
     {
-        ++focusedTicks;
+        if (focusedSince == 0)
+            focusedSince = juce::jmax (1u, now);
     }
     else
     {
         // The host moved the X focus to its own window: take it back for this window, but
         // only while the pointer is still over it (a click elsewhere is the host's).
-        focusedTicks = 0;
+        focusedSince = 0;
         if (! isPointerOverWindow())
             return;
         peer->grabFocus();
@@ -111,7 +112,7 @@ void HostKeyboardFocus::settle()
     // Once the X focus has stayed here a while, a move to another component of the window is
     // the user's (a key); right after the X focus came back it is the framework restoring the
     // component it had before the click.
-    if (isInside (focused) && focusedTicks > steadyTicks)
+    if (isInside (focused) && focusedSince != 0 && (int) (now - focusedSince) >= steadyMs)
         wanted = focused;
     else
         target->grabKeyboardFocus();

@@ -25,9 +25,10 @@ public:
     static constexpr int settleMs = 600;
     static constexpr int tickMs = 15;
 
-    // Ticks the X focus must stay in the window before a focus change inside it counts as the
-    // user's own (a key moving the focus) rather than the framework's stale restore.
-    static constexpr int steadyTicks = 4;
+    // How long the X focus must have stayed in the window (ms, by the clock: a loaded message
+    // thread runs the tick late) before a focus change inside it counts as the user's own (a
+    // key moving the focus) rather than the framework's stale restore.
+    static constexpr int steadyMs = 60;
 
 private:
     void mouseDown (const juce::MouseEvent&) override;
@@ -56,7 +57,7 @@ private:
     juce::WeakReference<juce::Component> wanted;
     juce::Component::SafePointer<juce::Component> keyListenerOwner;
     juce::uint32 settleUntil = 0;
-    int focusedTicks = 0;
+    juce::uint32 focusedSince = 0;   // when the X focus was last seen to come here; 0 = away
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostKeyboardFocus)
 };

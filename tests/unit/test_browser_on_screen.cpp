@@ -255,7 +255,7 @@ namespace
             fakeButton (display, 1, 0, 0);
             flush (display);
             // The drop ends the hover mark; a loaded machine (sanitizers) can take a while.
-            runMessagesUntil ([this] { return browser->dropHoverRow == -1; }, 3000);
+            runMessagesUntil ([this] { return browser->dropHoverRow == -1; }, 10000);
             pumpMessageQueue (250);
             closeDisplay (display);
         }
