@@ -15,6 +15,7 @@
 #include "engine/PluginProcessor.h"
 #include "fuzz/FuzzSupport.h"
 #include "presets/BankPaths.h"
+#include "support/StateBlocks.h"
 
 namespace
 {
@@ -81,15 +82,7 @@ namespace
         std::string text = head;
         while (! escaped.empty() && text.size() + escaped.size() + tail.size() + 9 <= target)
             text += escaped;
-        text += tail;
-
-        juce::MemoryBlock block;
-        const juce::uint32 magic = 0x21324356, length = (juce::uint32) text.size();
-        block.append (&magic, 4);
-        block.append (&length, 4);
-        block.append (text.data(), text.size());
-        block.append ("", 1);
-        return block;
+        return stateblocks::frameworkBlock (text + tail);
     }
 }
 

@@ -13,22 +13,14 @@
 #include "presets/PresetFile.h"
 #include "presets/SafeFile.h"
 #include "presets/XmlNesting.h"
+#include "support/StateBlocks.h"
 
 // Outside input that once crashed, hung or corrupted something (found by fuzzing; the inputs
 // themselves are replayed from tests/fuzz/regressions).
 namespace
 {
-    // A framework block around raw bytes, as a host or a file could hand them over.
-    juce::MemoryBlock rawBlock (const std::string& text)
-    {
-        juce::MemoryBlock block;
-        const juce::uint32 magic = 0x21324356, length = (juce::uint32) text.size();
-        block.append (&magic, 4);
-        block.append (&length, 4);
-        block.append (text.data(), text.size());
-        block.append ("", 1);
-        return block;
-    }
+    using stateblocks::frameworkBlock;
+    using stateblocks::stateWithLongPath;
 
     float plain (PluginProcessor& p, const juce::String& id)
     {
@@ -55,7 +47,7 @@ TEST (OutsideInput, ExponentsTooLongForTheFrameworkSaturate)
     EXPECT_FLOAT_EQ (input->convertFrom0to1 (input->getValueForText ("1e4294967297")), 6.0f);
 
     // Number texts in a restored state reach the framework's reader already saturated.
-    const auto block = rawBlock ("<VELK zv_velk_wwidth=\"1e4294967297\">"
+    const auto block = frameworkBlock ("<VELK zv_velk_wwidth=\"1e4294967297\">"
                                  "<PARAM id=\"zv_velk_mix_s\" value=\"4e4294967297\"/></VELK>");
     processor.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_FLOAT_EQ (plain (processor, ParamIDs::mix), 0.0f); // infinite, so the default; not 40
@@ -69,7 +61,7 @@ TEST (OutsideInput, NestingMeasureRefusesWhatTheParserCannotFinish)
     EXPECT_GT (xmlNestingDepth (brokenUtf8.data(), brokenUtf8.size()), maxXmlNestingDepth);
     EXPECT_GT (xmlNestingDepth (instructionThenText.data(), instructionThenText.size()), maxXmlNestingDepth);
 
-    const auto block = rawBlock ("<VELK><PARAM id=\"zv_velk_mix_s\" value=\"40\"/><x v=\"\xe2\x82\"/></VELK>");
+    const auto block = frameworkBlock ("<VELK><PARAM id=\"zv_velk_mix_s\" value=\"40\"/><x v=\"\xe2\x82\"/></VELK>");
     EXPECT_GT (xmlNestingDepth (block.getData(), block.getSize()), maxXmlNestingDepth);
 }
 
@@ -101,7 +93,7 @@ TEST (OutsideInput, OnlyStandardUtf8IsMeasured)
 
     PluginProcessor processor;
     auto* mix = processor.getValueTreeState().getParameter (ParamIDs::mix);
-    const auto block = rawBlock ("<VELK><PARAM id=\"zv_velk_mix_s\" value=\"40\"/><P\xc0\xad" "AM id=\"x\"/></VELK>");
+    const auto block = frameworkBlock ("<VELK><PARAM id=\"zv_velk_mix_s\" value=\"40\"/><P\xc0\xad" "AM id=\"x\"/></VELK>");
     processor.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_EQ (mix->convertFrom0to1 (mix->getValue()), 0.0f) << "the state is refused whole";
 }
@@ -109,7 +101,7 @@ TEST (OutsideInput, OnlyStandardUtf8IsMeasured)
 TEST (OutsideInput, RestoredStateSavesWhatItRestored)
 {
     PluginProcessor processor;
-    const auto block = rawBlock ("<VELK velk_loadedname=\"A\" velk_loadedname=\"B\">"
+    const auto block = frameworkBlock ("<VELK velk_loadedname=\"A\" velk_loadedname=\"B\">"
                                  "<PARAM id=\"zv_velk_holdrate_s\" value=\"3\" value=\"5\"/></VELK>");
     processor.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_FLOAT_EQ (plain (processor, ParamIDs::holdRate), 3.0f);
@@ -127,7 +119,7 @@ TEST (OutsideInput, RestoredStateSavesWhatItRestored)
     for (int i = 0; i < 65; ++i)
         crowded += " a" + std::to_string (i) + "=\"\"";
     crowded += "/></VELK>";
-    const auto refused = rawBlock (crowded);
+    const auto refused = frameworkBlock (crowded);
     other.setStateInformation (refused.getData(), (int) refused.getSize());
     EXPECT_FLOAT_EQ (plain (other, ParamIDs::mix), 0.0f);
 }
@@ -135,7 +127,7 @@ TEST (OutsideInput, RestoredStateSavesWhatItRestored)
 TEST (OutsideInput, PresetValuesMustBeFiniteAsFloats)
 {
     const auto file = presetsRoot().getChildFile ("Big.VELKPreset");
-    const auto block = rawBlock ("<VELK fmt=\"1\"><PARAM id=\"zv_velk_mix_s\" value=\"5e38\"/>"
+    const auto block = frameworkBlock ("<VELK fmt=\"1\"><PARAM id=\"zv_velk_mix_s\" value=\"5e38\"/>"
                                  "<PARAM id=\"zv_velk_input_s\" value=\"-3\"/></VELK>");
     ASSERT_TRUE (file.replaceWithData (block.getData(), block.getSize()));
     PresetData preset;
@@ -219,19 +211,6 @@ namespace
         ASSERT_TRUE (thread.waitForThreadToExit (-1));
     }
 
-    // A state block of exactly `total` bytes whose loaded path is `unit` repeated as often as
-    // fits, with Mix at 40 and the loaded name "Deep".
-    juce::MemoryBlock stateWithLongPath (const std::string& unit, size_t total)
-    {
-        const std::string head = "<VELK velk_loadedname=\"Deep\" velk_loadedpath=\"";
-        const std::string tail = "\"><PARAM id=\"zv_velk_mix_s\" value=\"40\"/></VELK>";
-        std::string text = head;
-        const auto room = total - 9 - head.size() - tail.size();
-        while (text.size() + unit.size() <= head.size() + room)
-            text += unit;
-        text.append (head.size() + room - text.size(), 'a');
-        return rawBlock (text + tail);
-    }
 
     juce::StringArray keysOf (std::initializer_list<juce::String> keys)
     {

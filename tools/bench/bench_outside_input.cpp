@@ -17,6 +17,7 @@
 #include "presets/SafeFile.h"
 #include "presets/SearchFolding.h"
 #include "tests/support/PrivateHome.h"
+#include "tests/support/StateBlocks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -44,26 +45,7 @@ namespace
         return times[times.size() / 2];
     }
 
-    // A framework state block of exactly `total` bytes whose loaded path repeats unit.
-    juce::MemoryBlock stateWithLongPath (const std::string& unit, size_t total)
-    {
-        const std::string head = "<VELK velk_loadedname=\"Deep\" velk_loadedpath=\"";
-        const std::string tail = "\"><PARAM id=\"zv_velk_mix_s\" value=\"40\"/></VELK>";
-        std::string text = head;
-        const auto room = total - 9 - head.size() - tail.size();
-        while (text.size() + unit.size() <= head.size() + room)
-            text += unit;
-        text.append (head.size() + room - text.size(), 'a');
-        text += tail;
-
-        juce::MemoryBlock block;
-        const juce::uint32 magic = 0x21324356, length = (juce::uint32) text.size();
-        block.append (&magic, 4);
-        block.append (&length, 4);
-        block.append (text.data(), text.size());
-        block.append ("", 1);
-        return block;
-    }
+    using stateblocks::stateWithLongPath;
 
     void writeSettingsFile (const std::string& text)
     {
