@@ -55,9 +55,9 @@ namespace
     // bankMaxFolderDepth / anchorLevels handles.
     constexpr int anchorLevels = 32;
 
-    // One folder's visible children in file-system order, as the walk sees them: dot names,
-    // links and names that are not valid UTF-8 left out, one lstat each. The folder is read
-    // whole and closed before any child is visited. (The framework's iterator costs three system
+    // One folder's visible children as the walk sees them (files in file-system order, folders
+    // by name): dot names, links and names that are not valid UTF-8 left out, one lstat each.
+    // The folder is read whole and closed before any child is visited. (The framework's iterator costs three system
     // calls per item and follows links.)
     struct FolderListing
     {
@@ -162,6 +162,35 @@ namespace
             }
 
             closedir (dir);
+            sortFolders();
+        }
+
+        // The folders among the items in the order comparePathParts gives their names, each in
+        // a slot a folder had (files keep their file-system order): the walk then usually gives
+        // the folder list in its sorted order already, which a check confirms in one pass.
+        void sortFolders()
+        {
+            std::vector<size_t> slots;
+            std::vector<std::pair<juce::String, Item>> folders;
+            for (size_t i = 0; i < items.size(); ++i)
+            {
+                if (items[i].isFolder)
+                {
+                    slots.push_back (i);
+                    folders.emplace_back (juce::String::fromUTF8 (nameOf (items[i])), items[i]);
+                }
+            }
+
+            if (folders.size() < 2)
+                return;
+
+            std::stable_sort (folders.begin(), folders.end(), [] (const auto& a, const auto& b)
+            {
+                return a.first.compareNatural (b.first, false) < 0;
+            });
+
+            for (size_t k = 0; k < slots.size(); ++k)
+                items[slots[k]] = folders[k].second;
         }
     };
 
@@ -254,8 +283,8 @@ namespace
     }
 
     // The walk below folder (folderKey: its path below the root, "/" separators, empty for the
-    // root): every visible file and folder, depth first, each folder before its contents, in
-    // file-system order, folders at most bankMaxFolderDepth levels below folder. Iterative, with
+    // root): every visible file and folder, depth first, each folder before its contents, files
+    // in file-system order and folders by name, folders at most bankMaxFolderDepth levels below folder. Iterative, with
     // one listing per open level and no directory held open while another is read. Returns the
     // fingerprint (hash (path) + mtime summed over every item visited), 0 when the thread was
     // asked to exit.

@@ -81,8 +81,8 @@ juce::uint64 listBankFolders (const juce::File& root, juce::StringArray& folders
 // Any thread.
 bool isListedBankFolder (const juce::File& root, const juce::String& folderPath);
 
-// Appends every subfolder of folder, depth first, each before its contents, in file-system
-// order, at most bankMaxFolderDepth levels deep; links and dot names skipped. Any thread.
+// Appends every subfolder of folder, depth first, each before its contents, siblings by name,
+// at most bankMaxFolderDepth levels deep; links and dot names skipped. Any thread.
 void collectSubfolders (const juce::File& folder, juce::StringArray& out);
 
 // The temporary file of a safe write (name without extension): the last "_temp" does not

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "browser/ZVBankBrowser.h"
@@ -457,6 +459,26 @@ TEST (BankScan, WalksAFolderChainOf2000LevelsOnASmallStack)
     EXPECT_NE (fingerprint, 0u);
     EXPECT_EQ (fingerprint, index.fingerprint);
     EXPECT_EQ (listedFingerprint, fingerprint);
+}
+
+// Siblings come by name as the folder list orders them (natural order, letter case ignored),
+// whatever order the file system lists them in; the list is then sorted without a sort.
+TEST (BankScan, FoldersComeInTheListsOrder)
+{
+    const auto root = presetsRoot();
+    for (auto path : { "b", "Pad 10", "a/z", "Pad 9", "a/B/x", "a/B/c", "C", "a/b2" })
+        root.getChildFile (path).createDirectory();
+
+    juce::StringArray folders;
+    collectSubfolders (root, folders);
+
+    juce::StringArray relative;
+    for (const auto& f : folders)
+        relative.add (f.fromFirstOccurrenceOf (root.getFullPathName() + "/", false, false));
+    EXPECT_EQ (relative, juce::StringArray ({ "a", "a/B", "a/B/c", "a/B/x", "a/b2", "a/z", "b", "C",
+                                              "Pad 9", "Pad 10" }));
+    EXPECT_TRUE (std::is_sorted (folders.begin(), folders.end(), [] (const juce::String& x, const juce::String& y)
+                                 { return comparePathParts (x, y) < 0; }));
 }
 
 // listBankFolders is collectSubfolders and bankFingerprint in one walk.
