@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -63,6 +64,14 @@ TEST (BuiltBundleBrowser, DragsRenameFromTheMenuAndDeleteIntoTheTrash)
         const auto rowY = [] (int row) { return 80 + 24 * row + 12; };
         const int folderX = 245, presetX = 500;
 
+        // Whether condition holds within 5 s (a loaded machine ends a drop late).
+        const auto within5s = [&] (const std::function<bool()>& condition)
+        {
+            for (int waited = 0; waited < 5000 && ! condition(); waited += 50)
+                s.pump (50);
+            return condition();
+        };
+
         s.click (500, 20);                      // the bar's place opens the browser
         s.pump (400);
         s.click (folderX, rowY (4));            // the folder "Set": First, Second, Third
@@ -70,13 +79,14 @@ TEST (BuiltBundleBrowser, DragsRenameFromTheMenuAndDeleteIntoTheTrash)
 
         // First onto Favorites: starred, not moved.
         s.drag (presetX, rowY (0), folderX, rowY (0));
-        EXPECT_NE (storedFavourites().find ("Set/First.VELKPreset"), std::string::npos) << storedFavourites();
+        EXPECT_TRUE (within5s ([] { return storedFavourites().find ("Set/First.VELKPreset") != std::string::npos; }))
+            << storedFavourites();
         EXPECT_TRUE (fs::is_regular_file (bankRoot() / "Set" / "First.VELKPreset"));
 
         // Third onto Pads: moved.
         s.click (folderX, rowY (4));
         s.drag (presetX, rowY (2), folderX, rowY (3));
-        EXPECT_TRUE (fs::is_regular_file (bankRoot() / "Pads" / "Third.VELKPreset"));
+        EXPECT_TRUE (within5s ([&] { return fs::is_regular_file (bankRoot() / "Pads" / "Third.VELKPreset"); }));
         EXPECT_FALSE (fs::exists (bankRoot() / "Set" / "Third.VELKPreset"));
 
         // Second renamed from its menu: the menu opens at the pointer, "Rename..." is its fifth

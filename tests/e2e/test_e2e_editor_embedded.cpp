@@ -160,7 +160,7 @@ TEST (BuiltBundleEmbedded, ClickedFieldsTakeTypingAndTheBrowserKeysWorkInAHostWi
         // A typed value on the MIX knob's label (the browser closed first).
         closeBrowser();
         s.click (682, 351);
-        s.pump (100);
+        s.pump (300);   // the label's editor opens, and the host's focus dance settles
         s.typeText ("50");
         s.pressKey ("Return", false, false);
         within2s ([&] { return std::abs (mixOf (*plugin) - 0.50f) < 1.0e-3f; });
