@@ -109,10 +109,13 @@ void HostKeyboardFocus::settle()
     if (focused == target)
         return;
 
-    // Once the X focus has stayed here a while, a move to another component of the window is
-    // the user's (a key); right after the X focus came back it is the framework restoring the
-    // component it had before the click.
-    if (isInside (focused) && focusedSince != 0 && (int) (now - focusedSince) >= steadyMs)
+    // When the window gains the X focus the framework gives the focus back to the component it
+    // had when the window last lost it: such a move right after the X focus came back undoes
+    // the click. Any other move inside the window is the user's (a key, a panel opening, a
+    // drag taking the keys for its Escape), and so is one once the X focus has stayed here.
+    const bool restore = focused == peer->getLastFocusedSubcomponent();
+    const bool steady = focusedSince != 0 && (int) (now - focusedSince) >= steadyMs;
+    if (isInside (focused) && (! restore || steady))
         wanted = focused;
     else
         target->grabKeyboardFocus();
