@@ -20,8 +20,14 @@ void HostKeyboardFocus::mouseUp (const juce::MouseEvent& e) { clicked (e, false)
 
 void HostKeyboardFocus::clicked (const juce::MouseEvent& e, bool press)
 {
-    if (content.getPeer() == nullptr)
+    auto* peer = content.getPeer();
+    if (peer == nullptr)
         return;
+
+    // The framework remembers a component only when the window loses the X focus while one of
+    // its components has it: the host has moved the focus away from this window before.
+    if (auto* last = peer->getLastFocusedSubcomponent(); last != nullptr && last != &peer->getComponent())
+        hostMovesFocus = true;
 
     attachKeyListener();
     auto* choice = chooseAfterClick (e.getEventRelativeTo (&content).getPosition());
@@ -93,7 +99,17 @@ void HostKeyboardFocus::settle()
         if (focusedSince == 0)
             focusedSince = juce::jmax (1u, now);
     }
-    else
+    else if (focusedSince != 0)
+    {
+        // The X focus was here after the click and the host took it away.
+        hostMovesFocus = true;
+    }
+
+    // In a host that leaves the X focus alone the framework's own handling of the click stands.
+    if (! hostMovesFocus)
+        return;
+
+    if (! peer->isFocused())
     {
         // The host moved the X focus to its own window: take it back for this window, but
         // only while the pointer is still over it (a click elsewhere is the host's).

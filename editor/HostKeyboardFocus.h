@@ -11,7 +11,7 @@
 // window's own X window while the pointer is over it, waits until it has it, and gives the
 // focus back to the component the click chose; keys that reach the window while no component
 // of it has the focus go to that component. Nothing happens until the user clicks into the
-// window. Message thread only.
+// window, nor in a host that has never taken the X focus from it. Message thread only.
 class HostKeyboardFocus : private juce::MouseListener,
                           private juce::KeyListener,
                           private juce::FocusChangeListener,
@@ -58,6 +58,7 @@ private:
     juce::Component::SafePointer<juce::Component> keyListenerOwner;
     juce::uint32 settleUntil = 0;
     juce::uint32 focusedSince = 0;   // when the X focus was last seen to come here; 0 = away
+    bool hostMovesFocus = false;     // the host has taken the X focus from this window (kept)
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostKeyboardFocus)
 };
