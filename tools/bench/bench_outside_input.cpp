@@ -18,6 +18,7 @@
 #include "presets/SearchFolding.h"
 #include "tests/support/PrivateHome.h"
 #include "tests/support/StateBlocks.h"
+#include "tools/bench/SyntheticIndex.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -69,29 +70,12 @@ namespace
         return keys;
     }
 
-    // An index of count entries spread over 50 folders, as a scan would build it.
+    // The synthetic index of count entries, with the keys of every second one.
     BankIndexPtr syntheticIndex (const juce::File& root, int count, juce::StringArray& keys)
     {
-        auto index = std::make_shared<BankIndex>();
-        const juce::StringArray words { "warm", "dark", "tape", "lo-fi", "drums", "bass", "pad", "crunch" };
-        for (int i = 0; i < count; ++i)
-        {
-            BankEntry e;
-            const auto folder = "Folder " + juce::String (i % 50);
-            const auto name = "Tone " + juce::String (i) + " " + words[i % words.size()];
-            e.path = root.getChildFile (folder).getChildFile (name + ".VELKPreset").getFullPathName();
-            e.mtime = 1;
-            e.parsed = e.readOk = true;
-            e.description = "A generated preset with a description of ordinary length, " + words[(i / 8) % words.size()];
-            e.tags = { words[(i + 3) % words.size()], words[(i + 5) % words.size()] };
-            for (const auto& t : e.tags)
-                e.foldedTags.add (foldForSearch (t));
-            e.searchText = foldForSearch (name + " " + folder + " " + e.description + " " + e.tags.joinIntoString (" "));
-            if (i % 2 == 0)
-                keys.add (favouriteKey (juce::File (e.path)));
-            index->byPath[e.path] = (int) index->entries.size();
-            index->entries.push_back (std::move (e));
-        }
+        auto index = ::syntheticIndex (root, count);
+        for (size_t i = 0; i < index->entries.size(); i += 2)
+            keys.add (favouriteKey (juce::File (index->entries[i].path)));
         return index;
     }
 }
