@@ -39,3 +39,24 @@ inline void writePresetBlock (const std::filesystem::path& file, const std::stri
     out.write (xml.data(), (std::streamsize) xml.size());
     out.put ('\0');
 }
+
+// An attribute of the root of the plug-in's own state; "(none)" when it has none.
+inline std::string stateAttribute (velkhost::Plugin& plugin, const std::string& name)
+{
+    const auto block = plugin.saveProcessorState();
+    const std::string xml = block.size() > 9 ? std::string (block.begin() + 8, block.end() - 1) : std::string();
+    const auto at = xml.find (" " + name + "=\"");
+    if (at == std::string::npos)
+        return "(none)";
+    const auto start = at + name.size() + 3;
+    return xml.substr (start, xml.find ('"', start) - start);
+}
+
+// The Mix parameter's normalised value as the host sees it; -1 when it is missing.
+inline float mixOf (velkhost::Plugin& plugin)
+{
+    for (const auto& p : plugin.parameters())
+        if (p.name == "Mix")
+            return p.value;
+    return -1.0f;
+}

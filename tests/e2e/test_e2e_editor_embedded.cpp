@@ -29,22 +29,7 @@ namespace
 
     std::string loadedName (velkhost::Plugin& plugin)
     {
-        const auto block = plugin.saveProcessorState();
-        const std::string xml = block.size() > 9 ? std::string (block.begin() + 8, block.end() - 1) : std::string();
-        const std::string key = " velk_loadedname=\"";
-        const auto at = xml.find (key);
-        if (at == std::string::npos)
-            return "(none)";
-        const auto start = at + key.size();
-        return xml.substr (start, xml.find ('"', start) - start);
-    }
-
-    float mixOf (velkhost::Plugin& plugin)
-    {
-        for (const auto& p : plugin.parameters())
-            if (p.name == "Mix")
-                return p.value;
-        return -1.0f;
+        return stateAttribute (plugin, "velk_loadedname");
     }
 
     // Keeps a screenshot in the folder VELK_E2E_SHOTS names, when it is set.

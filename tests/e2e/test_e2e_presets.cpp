@@ -26,26 +26,6 @@ namespace
                                 "<EXTRA id=\"velk_presetnote\" value=\"" + description + "\"/></VELK>";
         writePresetBlock (file, xml);
     }
-
-    // An attribute of the root of the plug-in's own state.
-    std::string stateAttribute (velkhost::Plugin& plugin, const std::string& name)
-    {
-        const auto block = plugin.saveProcessorState();
-        const std::string xml = block.size() > 9 ? std::string (block.begin() + 8, block.end() - 1) : std::string();
-        const auto at = xml.find (" " + name + "=\"");
-        if (at == std::string::npos)
-            return "(none)";
-        const auto start = at + name.size() + 3;
-        return xml.substr (start, xml.find ('"', start) - start);
-    }
-
-    float mixOf (velkhost::Plugin& plugin)
-    {
-        for (const auto& p : plugin.parameters())
-            if (p.name == "Mix")
-                return p.value;
-        return -1.0f;
-    }
 }
 
 TEST (BuiltBundlePresets, ClickLoadsKeysSaveAsAndTheArrowsStep)
